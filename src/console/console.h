@@ -1,0 +1,88 @@
+// Screen, keyboard, line input and pauses of the PC colour text console.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "platform/platform.h"
+
+namespace cooldad {
+
+// "Illegal function call": the console or the sound device refused a request.
+struct IllegalFunctionCall {
+  std::string where;  // the operation's name, e.g. "set_text_mode"
+};
+// Ctrl+Break (Ctrl+C) was pressed.
+struct BreakPressed {};
+// The keyboard went away: nothing more can be read.
+struct TerminalClosed {};
+
+inline constexpr int kMaxLine = 255;  // characters of one input line
+
+// Clock ticks of 18.2 per second.
+inline constexpr Nanos ticks_to_nanos(std::int64_t ticks) { return ticks * 10'000'000'000 / 182; }
+// The ticks that pause(seconds) waits: 18 per second plus seconds/5 rounded to nearest.
+inline constexpr std::int64_t pause_ticks(int seconds) {
+  return 18LL * seconds + (2LL * seconds + 5) / 10;
+}
+
+class Console {
+ public:
+  explicit Console(Platform& platform);
+
+  // 80 x 43: blank light grey on black except row 43 in the current background; cursor 1,1.
+  void set_text_mode();
+  void set_colors(int fg, int bg);
+  void clear_screen();
+  void move_cursor(int row, int col);
+  void write_text(std::string_view text);
+  void write_line(std::string_view text);
+  // Writes prompt + "? " and reads one line; see the rules in console.cpp.
+  std::string read_answer(std::string_view prompt);
+  float read_number(std::string_view prompt);
+  void pause(int seconds);
+
+  // Waits until `deadline` on the platform clock; keys typed meanwhile are queued.
+  void wait_until(Nanos deadline);
+  // Drops every key typed so far, then waits for one key press.
+  void wait_for_any_key();
+  // Back to the mode the program started in: blank light grey on black, cursor 1,1.
+  void restore_mode();
+  // Shows the model on the platform (done before every wait).
+  void present();
+
+  const Screen& screen() const { return screen_; }
+  Platform& platform() { return platform_; }
+  int fg() const { return fg_; }
+  int bg() const { return bg_; }
+  // Keys typed and not yet read.
+  const std::deque<Key>& pending_keys() const { return keys_; }
+
+ private:
+  // Moves keys from the platform into the queue; throws on Break or a closed keyboard.
+  // Returns true if any key arrived.
+  bool pump_keys();
+  Key next_key_blocking();
+  std::string read_line();
+  void line_end();
+  void put_char(char c);
+  void scroll_up();
+  void blank_rows(int from_row, int to_row, std::uint8_t fg, std::uint8_t bg);
+
+  Platform& platform_;
+  Screen screen_;
+  int fg_ = 7;
+  int bg_ = 0;
+  std::deque<Key> keys_;
+};
+
+// Parses one line as read_number does: nullopt if it is no number; `overflow` is set
+// when the number is beyond single precision.
+std::optional<float> parse_number(std::string_view line, bool& overflow);
+// Turns one typed line into an answer as read_answer does; nullopt means "Redo from start".
+std::optional<std::string> parse_answer(std::string_view line);
+
+}  // namespace cooldad

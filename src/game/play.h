@@ -1,0 +1,43 @@
+// Plays the whole game on the simulated machine: for tests and tools.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_platform.h"
+
+namespace cooldad {
+
+struct PlayOptions {
+  std::vector<std::string> answers;           // typed, then Enter, at each read in turn
+  std::vector<std::pair<Nanos, Key>> keys;    // further keys at virtual times
+  TermSize size{25, 80};                      // the terminal at start
+  ScreenMode start_mode = ScreenMode::start;  // start already in 80x43, or not
+  bool grant_size_request = true;             // the terminal takes 80x43 when asked
+  int time_of_day = 0;                        // seconds since midnight, for the timer
+  bool record_snapshots = true;
+};
+
+struct PlayResult {
+  // 0 after the end screen, 1 after "Illegal function call", 130 after Break;
+  // -1 when the game was still asking for input when the answers ran out.
+  int exit_status = -1;
+  bool still_asking = false;
+  std::vector<std::string> visited;  // node ids in the order they were entered
+  std::string ending_title;          // the ending reached, if any
+  Screen last_screen;                // the screen just before the console was restored
+  std::vector<Snapshot> screens;     // every distinct screen shown, with its virtual time
+  std::vector<SoundStep> sound;      // the sound schedule, silences included
+  Nanos end_time = 0;                // virtual time at the end
+  std::size_t answers_used = 0;
+};
+
+PlayResult play(const PlayOptions& options);
+
+// Row `row` (1-based) of a screen as text, trailing blanks kept.
+std::string row_text(const Screen& screen, int row);
+// The whole screen as rows of text joined by '\n', trailing blanks removed.
+std::string screen_text(const Screen& screen);
+
+}  // namespace cooldad

@@ -1,0 +1,85 @@
+// The one interface between the game and the machine it runs on: clock, keyboard,
+// screen output, terminal size, time of day and the tone generator.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/screen.h"
+
+namespace cooldad {
+
+using Nanos = std::int64_t;  // monotonic time in nanoseconds
+
+enum class KeyKind : std::uint8_t {
+  character,  // printable ASCII in Key::ch
+  enter,
+  backspace,
+  del,
+  insert,
+  left,
+  right,
+  home,
+  end,
+  escape,
+  brk,     // Ctrl+C, the console's Ctrl+Break
+  other,   // any other key: ends a pause, ignored by the line editor
+  closed,  // the keyboard went away (end of file, read error, hangup)
+};
+
+struct Key {
+  KeyKind kind = KeyKind::other;
+  char ch = 0;
+  static Key chr(char c) { return {KeyKind::character, c}; }
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct TermSize {
+  int rows = 0;
+  int cols = 0;
+  friend bool operator==(const TermSize&, const TermSize&) = default;
+};
+
+// One step of the tone generator's schedule, on the platform clock.
+struct SoundStep {
+  Nanos start = 0;
+  Nanos end = 0;
+  int freq = 0;  // Hz; 0 is silence
+  friend bool operator==(const SoundStep&, const SoundStep&) = default;
+};
+
+// A signal asked the process to end (SIGTERM, SIGHUP, SIGQUIT); thrown out of wait().
+struct SignalExit {
+  int signal = 0;
+};
+
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  virtual Nanos now() = 0;
+  // Blocks until `deadline` has passed or input is waiting (no deadline: until input).
+  // Returns at once if input is already waiting.
+  virtual void wait(std::optional<Nanos> deadline) = 0;
+  // The next input event, if one is waiting; never blocks.
+  virtual std::optional<Key> next_key() = 0;
+  // Shows the screen model (only what changed need be sent).
+  virtual void present(const Screen& screen) = 0;
+  virtual TermSize size() = 0;
+  // The text mode the console is in when the program starts.
+  virtual ScreenMode initial_mode() { return ScreenMode::start; }
+  // Asks the terminal for at least `want` cells; true if it now has them.
+  virtual bool request_size(TermSize want) = 0;
+  virtual int seconds_since_midnight() = 0;
+  // Steps arrive in time order and never overlap.
+  virtual void sound(const SoundStep& step) = 0;
+  // Silences the speaker and drops every scheduled step.
+  virtual void sound_stop() = 0;
+  // Gives the terminal back as it was before the game (leaves the game's screen).
+  virtual void restore() = 0;
+};
+
+}  // namespace cooldad

@@ -1,0 +1,85 @@
+// A simulated machine for tests and tools: a virtual clock that jumps to the next
+// deadline at once, scripted keys, a readable screen and a recorded sound schedule.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace cooldad {
+
+// Thrown by SimPlatform::wait when the game waits for input that no script will give.
+struct SimExhausted {};
+
+struct Snapshot {
+  Nanos time = 0;
+  Screen screen;
+};
+
+class SimPlatform : public Platform {
+ public:
+  struct Options {
+    TermSize size{25, 80};
+    ScreenMode start_mode = ScreenMode::start;
+    int time_of_day = 0;              // seconds since midnight
+    bool grant_size_request = false;  // request_size() makes the terminal 43x80
+    bool record_snapshots = true;
+  };
+  SimPlatform();
+  explicit SimPlatform(Options options);
+
+  // A key delivered at virtual time `at` (equal times keep their order).
+  void key_at(Nanos at, Key key);
+  // Each character of `text` at `at`, then Enter if `enter`.
+  void type_at(Nanos at, std::string_view text, bool enter = true);
+  // A line typed, then Enter, the next time the game waits for input with no deadline
+  // and no scripted key is due; lines are used in order.
+  void answer(std::string line);
+  void set_size(TermSize size) { options_.size = size; }
+  void set_time_of_day(int seconds) { options_.time_of_day = seconds; }
+  // How many answer() lines have been typed so far.
+  std::size_t answers_used() const { return answers_used_; }
+  std::size_t answers_left() const { return answers_.size(); }
+
+  const Screen& shown() const { return shown_; }
+  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+  const std::vector<SoundStep>& sound_log() const { return sound_log_; }
+  bool restored() const { return restored_; }
+  bool sound_stopped() const { return sound_stopped_; }
+
+  Nanos now() override { return now_; }
+  void wait(std::optional<Nanos> deadline) override;
+  std::optional<Key> next_key() override;
+  void present(const Screen& screen) override;
+  TermSize size() override { return options_.size; }
+  ScreenMode initial_mode() override { return options_.start_mode; }
+  bool request_size(TermSize want) override;
+  int seconds_since_midnight() override;
+  void sound(const SoundStep& step) override;
+  void sound_stop() override;
+  void restore() override { restored_ = true; }
+
+ private:
+  struct Scripted {
+    Nanos at;
+    Key key;
+  };
+  void deliver_due();
+
+  Options options_;
+  Nanos now_ = 0;
+  std::deque<Scripted> script_;  // sorted by time
+  std::deque<Key> ready_;
+  std::deque<std::string> answers_;
+  std::size_t answers_used_ = 0;
+  Screen shown_;
+  std::vector<Snapshot> snapshots_;
+  std::vector<SoundStep> sound_log_;
+  bool restored_ = false;
+  bool sound_stopped_ = false;
+};
+
+}  // namespace cooldad

@@ -1,0 +1,19 @@
+// The real machine: the terminal through ncursesw, the speaker through SdlAudio.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace cooldad {
+
+// Checks that standard input and output are a terminal and takes it over.
+// On failure returns null and sets `error` to a one-line message; nothing is touched.
+std::unique_ptr<Platform> make_terminal_platform(std::string& error);
+
+// After the platform has been destroyed (terminal given back): a line for stderr saying
+// why the game ran without sound, or empty.
+std::string terminal_sound_problem();
+
+}  // namespace cooldad
