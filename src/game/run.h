@@ -1,0 +1,25 @@
+// The whole program run: console preparation, title sequence, story, end screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace cooldad {
+
+inline constexpr int kExitEnd = 0;      // after the end screen
+inline constexpr int kExitFailure = 1;  // "Illegal function call", or the terminal went away
+inline constexpr int kExitBreak = 130;  // Ctrl+Break
+
+struct RunHooks {
+  std::function<void(std::string_view node_id)> on_node;  // each node as it is entered
+  std::function<void(const std::string& ending_title)> on_end;  // before the console is restored
+};
+
+// Runs the program on `platform` and returns its exit status. Sound is stopped and the
+// platform restored on every way out; a SignalExit from the platform is rethrown after that.
+int run_program(Platform& platform, const RunHooks& hooks = {});
+
+}  // namespace cooldad
