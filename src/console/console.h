@@ -62,9 +62,11 @@ class Console {
   const std::deque<Key>& pending_keys() const { return keys_; }
 
  private:
-  // Moves keys from the platform into the queue; throws on Break or a closed keyboard.
+  // Moves keys from the platform into the queue; throws on a closed keyboard, and on Break
+  // unless `in_order` (then Break is queued behind the keys typed before it).
   // Returns true if any key arrived.
-  bool pump_keys();
+  bool pump_keys(bool in_order = false);
+  bool break_queued() const;
   Key next_key_blocking();
   std::string read_line();
   void line_end();

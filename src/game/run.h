@@ -15,7 +15,8 @@ inline constexpr int kExitBreak = 130;  // Ctrl+Break
 
 struct RunHooks {
   std::function<void(std::string_view node_id)> on_node;  // each node as it is entered
-  std::function<void(const std::string& ending_title)> on_end;  // before the console is restored
+  // At the end of the run, before the console is restored.
+  std::function<void(const std::string& ending_title, const Screen& screen)> on_end;
 };
 
 // Runs the program on `platform` and returns its exit status. Sound is stopped and the

@@ -1,0 +1,56 @@
+// The story interpreter: runs every node by the one node procedure, the two special nodes
+// by their own rules, and the end screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/sound.h"
+#include "game/run.h"
+#include "story/story.h"
+
+namespace cooldad {
+
+inline constexpr std::string_view reprompt_long =
+    "please input an A,B,C, or D...i don't have time to program clever AI";
+inline constexpr std::string_view reprompt_short =
+    "please input an A,B,C...i don't have time to program clever AI";
+
+// The first letter of `letters` that `answer` equals in lower or upper case; 0 if none.
+char match_answer(std::string_view answer, std::string_view letters);
+
+// The portal's choice for a number: the index into the portal's targets.
+std::size_t portal_target(float dimension_number);
+// The timer's destination (1-20) for a seed taken from the time of day.
+int timer_destination(int seconds_since_midnight);
+
+class Game {
+ public:
+  Game(Console& console, Sound& sound, const StoryGraph& graph, const RunHooks& hooks);
+
+  void title_sequence();
+  // Runs the story from `start` through the end screen's last read.
+  void run_story(std::string_view start = kFirstNode);
+
+  const std::string& answer() const { return answer_; }
+  const std::string& ending_title() const { return ending_title_; }
+  float dimension_number() const { return dimension_number_; }
+
+ private:
+  // Runs one node and returns the id of the next one (end_screen after an ending).
+  std::string_view run_node(const StoryNode& node);
+  void run_steps(const std::vector<Step>& steps);
+  char ask_question(const StoryNode& node);
+  void end_screen();
+
+  Console& console_;
+  Sound& sound_;
+  const StoryGraph& graph_;
+  const RunHooks& hooks_;
+  std::string answer_;
+  std::string ending_title_;
+  float dimension_number_ = 0.0F;
+};
+
+}  // namespace cooldad

@@ -1,0 +1,56 @@
+#include "game/play.h"
+
+#include "game/run.h"
+
+namespace cooldad {
+
+PlayResult play(const PlayOptions& options) {
+  SimPlatform::Options sim_options;
+  sim_options.size = options.size;
+  sim_options.start_mode = options.start_mode;
+  sim_options.time_of_day = options.time_of_day;
+  sim_options.grant_size_request = options.grant_size_request;
+  sim_options.record_snapshots = options.record_snapshots;
+  SimPlatform sim(sim_options);
+  for (const std::string& line : options.answers) sim.answer(line);
+  for (const auto& [at, key] : options.keys) sim.key_at(at, key);
+
+  PlayResult result;
+  RunHooks hooks;
+  hooks.on_node = [&](std::string_view id) { result.visited.emplace_back(id); };
+  hooks.on_end = [&](const std::string& title, const Screen& screen) {
+    result.ending_title = title;
+    result.last_screen = screen;
+  };
+  try {
+    result.exit_status = run_program(sim, hooks);
+  } catch (const SimExhausted&) {
+    result.still_asking = true;
+    result.exit_status = -1;
+    result.last_screen = sim.shown();
+  }
+  result.screens = sim.snapshots();
+  result.sound = sim.sound_log();
+  result.end_time = sim.now();
+  result.answers_used = sim.answers_used();
+  return result;
+}
+
+std::string row_text(const Screen& screen, int row) {
+  std::string out;
+  for (int col = 1; col <= kCols; ++col) out.push_back(screen.at(row, col).ch);
+  return out;
+}
+
+std::string screen_text(const Screen& screen) {
+  std::string out;
+  for (int row = 1; row <= screen.rows; ++row) {
+    std::string line = row_text(screen, row);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    if (row < screen.rows) out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace cooldad

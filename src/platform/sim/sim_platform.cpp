@@ -1,0 +1,79 @@
+#include "platform/sim/sim_platform.h"
+
+#include <algorithm>
+
+namespace cooldad {
+
+SimPlatform::SimPlatform() : SimPlatform(Options{}) {}
+
+SimPlatform::SimPlatform(Options options) : options_(options) {}
+
+void SimPlatform::key_at(Nanos at, Key key) {
+  auto it = std::upper_bound(script_.begin(), script_.end(), at,
+                             [](Nanos t, const Scripted& s) { return t < s.at; });
+  script_.insert(it, Scripted{at, key});
+}
+
+void SimPlatform::type_at(Nanos at, std::string_view text, bool enter) {
+  for (char c : text) key_at(at, Key::chr(c));
+  if (enter) key_at(at, Key{KeyKind::enter});
+}
+
+void SimPlatform::answer(std::string line) { answers_.push_back(std::move(line)); }
+
+void SimPlatform::deliver_due() {
+  while (!script_.empty() && script_.front().at <= now_) {
+    ready_.push_back(script_.front().key);
+    script_.pop_front();
+  }
+}
+
+void SimPlatform::wait(std::optional<Nanos> deadline) {
+  deliver_due();
+  if (!ready_.empty()) return;
+  const bool key_due = !script_.empty() && (!deadline || script_.front().at <= *deadline);
+  if (key_due) {
+    now_ = std::max(now_, script_.front().at);
+    deliver_due();
+    return;
+  }
+  if (deadline) {
+    now_ = std::max(now_, *deadline);
+    return;
+  }
+  if (answers_.empty()) throw SimExhausted{};
+  for (char c : answers_.front()) ready_.push_back(Key::chr(c));
+  ready_.push_back(Key{KeyKind::enter});
+  answers_.pop_front();
+  ++answers_used_;
+}
+
+std::optional<Key> SimPlatform::next_key() {
+  deliver_due();
+  if (ready_.empty()) return std::nullopt;
+  Key key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
+void SimPlatform::present(const Screen& screen) {
+  if (screen == shown_) return;
+  shown_ = screen;
+  if (options_.record_snapshots) snapshots_.push_back({now_, screen});
+}
+
+bool SimPlatform::request_size(TermSize want) {
+  if (options_.grant_size_request) {
+    options_.size.rows = std::max(options_.size.rows, want.rows);
+    options_.size.cols = std::max(options_.size.cols, want.cols);
+  }
+  return options_.size.rows >= want.rows && options_.size.cols >= want.cols;
+}
+
+int SimPlatform::seconds_since_midnight() { return options_.time_of_day; }
+
+void SimPlatform::sound(const SoundStep& step) { sound_log_.push_back(step); }
+
+void SimPlatform::sound_stop() { sound_stopped_ = true; }
+
+}  // namespace cooldad
