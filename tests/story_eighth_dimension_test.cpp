@@ -1,0 +1,229 @@
+// Whole games through the 8th dimension: every ending, both ways in, re-prompts and layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/play.h"
+#include "story/story.h"
+
+namespace cooldad {
+namespace {
+
+// From the first question to the bar, home with Gorvis, and the mushrooms' 8th dimension.
+const std::vector<std::string> kViaMushrooms = {"a", "a", "a", "b", "b", "a", "c"};
+// The same evening, but the pineapple pizza and the portal, dimension 8.
+const std::vector<std::string> kViaPortal = {"a", "a", "a", "b", "c", "8"};
+
+constexpr std::string_view kRepromptShort =
+    "please input an A,B,C...i don't have time to program clever AI";
+
+struct Colours {
+  int fg;
+  int bg;
+};
+constexpr Colours kMushroomColours{8, 2};  // 8 on 10, shown as dark grey on green
+constexpr Colours kStartColours{0, 1};     // black on blue
+
+const StoryNode& node(std::string_view id) {
+  const auto& nodes = eighth_dimension();
+  auto it =
+      std::find_if(nodes.begin(), nodes.end(), [id](const StoryNode& n) { return n.id == id; });
+  if (it == nodes.end()) throw std::runtime_error("no node " + std::string(id));
+  return *it;
+}
+
+std::string trimmed_row(const Screen& screen, int row) {
+  std::string text = row_text(screen, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The last row whose text, trailing blanks dropped, is `text`; 0 if there is none.
+int last_row_equal(const Screen& screen, std::string_view text) {
+  for (int row = screen.rows; row >= 1; --row) {
+    if (trimmed_row(screen, row) == text) return row;
+  }
+  return 0;
+}
+
+// The first row of the last run of consecutive rows that read `lines` (trailing blanks
+// dropped on both sides); 0 if there is none.
+int last_block(const Screen& screen, const std::vector<std::string>& lines) {
+  const int count = static_cast<int>(lines.size());
+  for (int row = screen.rows - count + 1; row >= 1; --row) {
+    bool match = true;
+    for (int i = 0; i < count && match; ++i) {
+      std::string want = lines[i];
+      want.erase(want.find_last_not_of(' ') + 1);
+      match = trimmed_row(screen, row + i) == want;
+    }
+    if (match) return row;
+  }
+  return 0;
+}
+
+PlayResult play_answers(const std::vector<std::string>& route,
+                        const std::vector<std::string>& tail) {
+  PlayOptions options;
+  options.answers = route;
+  options.answers.insert(options.answers.end(), tail.begin(), tail.end());
+  options.answers.emplace_back("");  // the end screen's last line
+  options.record_snapshots = false;
+  return play(options);
+}
+
+// The visited ids from `first` on, end screen left out.
+std::vector<std::string> visited_from(const PlayResult& result, std::string_view first) {
+  auto it = std::find(result.visited.begin(), result.visited.end(), first);
+  std::vector<std::string> ids(it, result.visited.end());
+  ids.erase(std::remove(ids.begin(), ids.end(), std::string(kEndScreen)), ids.end());
+  return ids;
+}
+
+struct Route {
+  const char* name;
+  bool via_mushrooms;
+  std::vector<std::string> answers;  // from the 8th dimension question on
+  std::vector<std::string> nodes;    // visited from the 8th dimension question on
+  const char* title;
+};
+
+void PrintTo(const Route& route, std::ostream* os) {
+  *os << route.name;
+}
+
+class EighthDimensionEnding : public testing::TestWithParam<Route> {};
+
+TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
+  const Route& route = GetParam();
+  const PlayResult result =
+      play_answers(route.via_mushrooms ? kViaMushrooms : kViaPortal, route.answers);
+
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.ending_title, route.title);
+
+  std::vector<std::string> expected_path = {"eighth_dimension_question"};
+  expected_path.insert(expected_path.end(), route.nodes.begin(), route.nodes.end());
+  EXPECT_EQ(visited_from(result, "eighth_dimension_question"), expected_path);
+  // The branch is entered straight from the node that asked for the 8th dimension.
+  auto entry = std::find(result.visited.begin(), result.visited.end(), "eighth_dimension_question");
+  ASSERT_NE(entry, result.visited.begin());
+  EXPECT_EQ(*(entry - 1), route.via_mushrooms ? "shroom_dimension_question" : "portal_number");
+
+  const Screen& screen = result.last_screen;
+  const std::string end_line = std::string("THE ") + route.title + " END";
+  const int end_row = last_row_equal(screen, end_line);
+  ASSERT_GT(end_row, 0) << screen_text(screen);
+  const Colours want = route.via_mushrooms ? kMushroomColours : kStartColours;
+  for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
+    EXPECT_EQ(screen.at(end_row, col).fg, want.fg) << "column " << col;
+    EXPECT_EQ(screen.at(end_row, col).bg, want.bg) << "column " << col;
+  }
+
+  // No screen clear: the ending's text follows the answer that chose it, after two empty
+  // lines, or at once in the prison ending.
+  const StoryNode& ending = node(route.nodes.back());
+  const int answer_row = last_row_equal(screen, "? " + route.answers.back());
+  ASSERT_GT(answer_row, 0) << screen_text(screen);
+  const int gap = route.nodes.back() == "ending_prison" ? 0 : 2;
+  for (int row = answer_row + 1; row <= answer_row + gap; ++row) {
+    EXPECT_EQ(trimmed_row(screen, row), "") << "row " << row;
+  }
+  const std::string_view first = ending.text.front().text;
+  EXPECT_EQ(row_text(screen, answer_row + gap + 1), first.substr(0, kCols)) << screen_text(screen);
+  EXPECT_EQ(screen.at(answer_row + gap + 1, 1).fg, want.fg);
+  EXPECT_EQ(screen.at(answer_row + gap + 1, 1).bg, want.bg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryEnding, EighthDimensionEnding,
+    testing::Values(Route{"Secretary",
+                          true,
+                          {"a", "a"},
+                          {"assignment_question", "ending_secretary"},
+                          "Happy Ending #5"},
+                    Route{"Prison",
+                          false,
+                          {"a", "b", "a"},
+                          {"assignment_question", "combat_question", "ending_prison"},
+                          "Unhappy ending #7"},
+                    Route{"BusStationBySurrender",
+                          true,
+                          {"a", "c"},
+                          {"assignment_question", "ending_bus_station"},
+                          "Happy Ending #4"},
+                    Route{"BusStationByBackingDown",
+                          false,
+                          {"a", "b", "b"},
+                          {"assignment_question", "combat_question", "ending_bus_station"},
+                          "Happy Ending #4"},
+                    Route{"NotCool",
+                          false,
+                          {"a", "d"},
+                          {"assignment_question", "ending_not_cool"},
+                          "Ambiguous ending #4"},
+                    Route{"Crusade", true, {"b"}, {"ending_crusade"}, "Unnecessarily hostile #2"},
+                    Route{"NewJersey", false, {"c"}, {"ending_new_jersey"}, "Ambiguous ending #3"},
+                    Route{"EighthHome", true, {"d"}, {"ending_eighth_home"}, "Happy Ending #3"}),
+    [](const testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+struct Reprompts {
+  const char* name;
+  std::vector<std::string> before;  // from the 8th dimension question to the question tried
+  std::vector<std::string> typed;   // there: refused answers, then the one taken
+  const char* title;
+};
+
+void PrintTo(const Reprompts& test, std::ostream* os) {
+  *os << test.name;
+}
+
+class EighthDimensionReprompt : public testing::TestWithParam<Reprompts> {};
+
+// Only the offered letters count: d is taken at the four-option questions although the
+// message names A to C, and c or d draws the message again at the two-option one.
+TEST_P(EighthDimensionReprompt, EachRefusedAnswerLeavesOneMessageLine) {
+  const Reprompts& test = GetParam();
+  std::vector<std::string> answers = test.before;
+  answers.insert(answers.end(), test.typed.begin(), test.typed.end());
+  const PlayResult result = play_answers(kViaPortal, answers);
+
+  ASSERT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.ending_title, test.title);
+
+  std::vector<std::string> lines = {"? " + test.typed.front()};
+  for (std::size_t i = 1; i < test.typed.size(); ++i) {
+    lines.push_back(std::string(kRepromptShort) + "? " + test.typed[i]);
+  }
+  EXPECT_GT(last_block(result.last_screen, lines), 0) << screen_text(result.last_screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtEachQuestion, EighthDimensionReprompt,
+    testing::Values(Reprompts{"CapitalDAfterE", {}, {"e", "D"}, "Happy Ending #3"},
+                    Reprompts{"DAfterAWord", {"a"}, {"banzai", "d"}, "Ambiguous ending #4"},
+                    Reprompts{"CombatHasNoCOrD", {"a", "b"}, {"c", "d", "B"}, "Happy Ending #4"}),
+    [](const testing::TestParamInfo<Reprompts>& info) { return std::string(info.param.name); });
+
+// The fourth label of the assignment is one long sentence of 228 characters: written with
+// one line end, it runs over three rows and the prompt comes on the row after it.
+TEST(EighthDimension, LongAssignmentLabelRunsOverThreeRows) {
+  const std::string label(node("assignment_question").options.back());
+  EXPECT_EQ(label.size(), 228U);
+  EXPECT_EQ(label.rfind(" (d) Calmly explain to buckaroo banzai that", 0), 0U) << label;
+  EXPECT_EQ(label.back(), '.');
+
+  const PlayResult result = play_answers(kViaPortal, {"a", "d"});
+  ASSERT_EQ(result.exit_status, 0);
+  const std::vector<std::string> lines = {label.substr(0, kCols), label.substr(kCols, kCols),
+                                          label.substr(std::size_t{2} * kCols), "? d"};
+  EXPECT_GT(last_block(result.last_screen, lines), 0) << screen_text(result.last_screen);
+}
+
+}  // namespace
+}  // namespace cooldad
