@@ -1,0 +1,55 @@
+# The web page: the whole game on a canvas, built with emscripten (emcmake cmake).
+#   web/cooldad.html, .js, .wasm, favicon.ico  for any static web server
+#   web-single/cooldad.html                   one file that opens straight from disk
+
+set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
+set(COOLDAD_WEB_JS ${COOLDAD_WEB_SRC}/font.js ${COOLDAD_WEB_SRC}/runtime.js)
+
+# The console reports its failures and Ctrl+Break by exceptions.
+target_compile_options(cooldad_core PUBLIC -fexceptions)
+target_compile_options(cooldad_sim PUBLIC -fexceptions)
+
+add_library(cooldad_web_objects OBJECT
+  ${COOLDAD_WEB_SRC}/web_platform.cpp ${COOLDAD_WEB_SRC}/web_main.cpp)
+target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
+
+# The page template, once with the favicon beside it and once with it inlined.
+set(COOLDAD_FAVICON favicon.ico)
+configure_file(${COOLDAD_WEB_SRC}/shell.html ${CMAKE_BINARY_DIR}/web-shell/static.html @ONLY)
+file(READ ${COOLDAD_WEB_SRC}/favicon.ico COOLDAD_FAVICON_HEX HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "%\\1" COOLDAD_FAVICON_DATA "${COOLDAD_FAVICON_HEX}")
+set(COOLDAD_FAVICON "data:image/x-icon,${COOLDAD_FAVICON_DATA}")
+configure_file(${COOLDAD_WEB_SRC}/shell.html ${CMAKE_BINARY_DIR}/web-shell/single.html @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/favicon.ico)
+
+option(COOLDAD_WEB_DEBUG "Keep debug information and assertions in the web build" OFF)
+set(COOLDAD_WEB_LINK_OPTIONS
+  -fexceptions
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sMINIFY_HTML=0
+  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/font.js"
+  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/runtime.js")
+if(COOLDAD_WEB_DEBUG)
+  list(APPEND COOLDAD_WEB_LINK_OPTIONS -g -sASSERTIONS=1)
+else()
+  list(APPEND COOLDAD_WEB_LINK_OPTIONS -O2 -g0)
+endif()
+
+function(cooldad_web_page target dir shell)
+  add_executable(${target} $<TARGET_OBJECTS:cooldad_web_objects>)
+  target_link_libraries(${target} PRIVATE cooldad_core)
+  target_link_options(${target} PRIVATE ${COOLDAD_WEB_LINK_OPTIONS} ${ARGN}
+    "SHELL:--shell-file ${shell}")
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME cooldad SUFFIX .html
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${dir}
+    LINK_DEPENDS "${COOLDAD_WEB_JS};${shell}")
+endfunction()
+
+cooldad_web_page(cooldad_web web ${CMAKE_BINARY_DIR}/web-shell/static.html)
+add_custom_command(TARGET cooldad_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${COOLDAD_WEB_SRC}/favicon.ico
+    ${CMAKE_BINARY_DIR}/web/favicon.ico)
+cooldad_web_page(cooldad_web_single web-single ${CMAKE_BINARY_DIR}/web-shell/single.html
+  -sSINGLE_FILE)

@@ -1,0 +1,37 @@
+// The browser: the screen on a canvas, keys from the page, the speaker on WebAudio and
+// every wait handed back to the browser through Asyncify. Builds with emscripten only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace cooldad {
+
+class WebPlatform final : public Platform {
+ public:
+  WebPlatform() = default;
+
+  Nanos now() override;
+  void wait(std::optional<Nanos> deadline) override;
+  std::optional<Key> next_key() override;
+  void present(const Screen& screen) override;
+  TermSize size() override { return {kMaxRows, kCols}; }
+  bool request_size(TermSize want) override;
+  int seconds_since_midnight() override;
+  void sound(const SoundStep& step) override;
+  void sound_stop() override;
+  void restore() override;
+
+ private:
+  std::array<std::uint8_t, static_cast<std::size_t>(kMaxRows) * kCols * 3> cells_{};
+};
+
+// Shows the page's start screen and returns after its key (which the game never sees).
+void web_wait_for_start();
+// Shows the closing screen, with the program's exit status.
+void web_show_ended(int status);
+
+}  // namespace cooldad
