@@ -1,9 +1,6 @@
 // The 6th dimension (one ending) and the 7th: the mushroom kingdom, two questions, three endings.
 #include "story/story.h"
 
-// The records name only the fields they use; GCC would flag every one left to its default.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace cooldad {
 
 const std::vector<StoryNode>& sixth_seventh() {
