@@ -1,0 +1,224 @@
+// The neighbour and the show, played from the first question to every ending.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/play.h"
+
+namespace cooldad {
+namespace {
+
+using Answers = std::vector<std::string>;
+
+std::string rstrip(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The 1-based row whose text, trailing blanks removed, is `text`; 0 if none.
+int find_row(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= screen.rows; ++row) {
+    if (rstrip(row_text(screen, row)) == text) return row;
+  }
+  return 0;
+}
+
+// The first 1-based row whose text starts with `prefix`; 0 if none.
+int row_starting(const Screen& screen, const std::string& prefix) {
+  for (int row = 1; row <= screen.rows; ++row) {
+    if (row_text(screen, row).rfind(prefix, 0) == 0) return row;
+  }
+  return 0;
+}
+
+PlayResult play_answers(Answers answers) {
+  PlayOptions options;
+  options.answers = std::move(answers);
+  return play(options);
+}
+
+// The game's screen at the end of a play: the last one before the console was restored.
+const Screen& final_screen(const PlayResult& r) {
+  if (!r.still_asking) return r.last_screen;
+  const Screen* last = &r.last_screen;
+  for (const Snapshot& snap : r.screens) {
+    if (snap.screen.mode == ScreenMode::text43) last = &snap.screen;
+  }
+  return *last;
+}
+
+Answers concat(Answers a, const Answers& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Answers kToNeighbour = {"a", "a", "b"};  // cool dad, sleepin, Zivane
+const Answers kToOutfit = {"a", "a", "c"};     // cool dad, sleepin, Tannok's show
+
+struct EndingCase {
+  const char* name;
+  Answers answers;  // from the first question up to the ending, the end screen's line added
+  std::vector<std::string> visited;
+  std::string title;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NeighbourShowEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(NeighbourShowEnding, ReachesItsTitleOnTheEndScreenInTheStartColours) {
+  const EndingCase& c = GetParam();
+  const PlayResult r = play_answers(concat(c.answers, {""}));
+  ASSERT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.answers_used, c.answers.size() + 1);
+  EXPECT_EQ(r.ending_title, c.title);
+  std::vector<std::string> visited = r.visited;
+  visited.erase(std::remove(visited.begin(), visited.end(), std::string(kEndScreen)),
+                visited.end());
+  EXPECT_EQ(visited, c.visited);
+
+  // No node on these paths changes the colours: the end screen is black on blue.
+  const std::string line = "THE " + c.title + " END";
+  const int row = find_row(r.last_screen, line);
+  ASSERT_NE(row, 0) << screen_text(r.last_screen);
+  for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
+    EXPECT_EQ(r.last_screen.at(row, col).fg, 0) << "column " << col;
+    EXPECT_EQ(r.last_screen.at(row, col).bg, 1) << "column " << col;
+  }
+}
+
+const std::vector<std::string> kNeighbourPath = {"identity_question", "family_question",
+                                                 "texts_question", "neighbour_plan_question"};
+const std::vector<std::string> kShowPath = {"identity_question", "family_question",
+                                            "texts_question", "outfit_question", "show_question"};
+
+std::vector<std::string> then(std::vector<std::string> path, const std::vector<std::string>& more) {
+  path.insert(path.end(), more.begin(), more.end());
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, NeighbourShowEnding,
+    ::testing::Values(
+        EndingCase{"unannounced", concat(kToNeighbour, {"a"}),
+                   then(kNeighbourPath, {"ending_unannounced"}), "Unhappy ending #10"},
+        EndingCase{"elbow", concat(kToNeighbour, {"B"}), then(kNeighbourPath, {"ending_elbow"}),
+                   "sexy ending #1"},
+        EndingCase{"rejected", concat(kToNeighbour, {"c"}),
+                   then(kNeighbourPath, {"ending_rejected"}), "Unhappy Ending #9"},
+        // The divorced dad reaches the same plan through Zivane staying home.
+        EndingCase{"divorced_rejected",
+                   {"a", "c", "c", "b", "C"},
+                   {"identity_question", "family_question", "divorced_question",
+                    "neighbour_stays_home_question", "neighbour_plan_question", "ending_rejected"},
+                   "Unhappy Ending #9"},
+        EndingCase{"third_coolest", concat(kToOutfit, {"a", "a"}),
+                   then(kShowPath, {"ending_third_coolest"}), "Happy Ending #8"},
+        EndingCase{"chicken", concat(kToOutfit, {"b", "B"}), then(kShowPath, {"ending_chicken"}),
+                   "Happy Ending #7"},
+        EndingCase{"show", concat(kToOutfit, {"", "C"}), then(kShowPath, {"ending_show"}),
+                   "Ambiguous ending #7"},
+        // Option d hands over to the werewolves of the bar night.
+        EndingCase{
+            "werewolves_mortgage", concat(kToOutfit, {"d", "d", "c"}),
+            then(kShowPath, {"hot_ass_werewolves", "werewolves_question", "ending_mortgage"}),
+            "Unhappy ending #11"}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// Whatever is typed at the outfit question, the show follows at once and no re-prompt shows.
+TEST(OutfitQuestion, AcceptsAnyAnswerWithoutReprompt) {
+  for (const std::string answer : {"a", "D", "e", "hello there", "", "\"x,y\""}) {
+    SCOPED_TRACE("answer '" + answer + "'");
+    // The play stops at the show question's read, with that screen as the last one.
+    const PlayResult r = play_answers(concat(kToOutfit, {answer}));
+    EXPECT_TRUE(r.still_asking);
+    EXPECT_EQ(r.answers_used, 4U);
+    ASSERT_GE(r.visited.size(), 2U);
+    EXPECT_EQ(r.visited.back(), "show_question");
+    EXPECT_EQ(r.visited[r.visited.size() - 2], "outfit_question");
+    const Screen& s = final_screen(r);
+    EXPECT_EQ(row_starting(s, std::string(reprompt_short)), 0) << screen_text(s);
+
+    // The answer line, two empty lines, then the show's text.
+    const int show = row_starting(s, " great choice");
+    ASSERT_GT(show, 3) << screen_text(s);
+    EXPECT_EQ(rstrip(row_text(s, show - 1)), "");
+    EXPECT_EQ(rstrip(row_text(s, show - 2)), "");
+    EXPECT_EQ(row_text(s, show - 3).rfind("? ", 0), 0U) << row_text(s, show - 3);
+  }
+}
+
+// At the show, answers that match nothing each leave one re-prompt line; the next good one
+// chooses.
+TEST(ShowQuestion, RepromptsUntilALetterMatches) {
+  // Any outfit, then three answers that match nothing before b.
+  const PlayResult r = play_answers(concat(kToOutfit, {"x", "e", "", "ab", "b", ""}));
+  ASSERT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.ending_title, "Happy Ending #7");
+  const int first = find_row(r.last_screen, "? e");
+  ASSERT_NE(first, 0) << screen_text(r.last_screen);
+  const std::string prompt = std::string(reprompt_short) + "? ";
+  // Each re-prompt line, one below the other, carries the answer typed after it.
+  int row = first;
+  for (const std::string typed : {"", "ab", "b"}) {
+    ++row;
+    EXPECT_EQ(rstrip(row_text(r.last_screen, row)), rstrip(prompt + typed));
+  }
+  EXPECT_EQ(std::count(r.visited.begin(), r.visited.end(), "show_question"), 1);
+}
+
+// The neighbour plan re-prompts too, and "d" is no option there.
+TEST(NeighbourPlanQuestion, RepromptsOnALetterItDoesNotOffer) {
+  const PlayResult r = play_answers(concat(kToNeighbour, {"d", "a", ""}));
+  ASSERT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.ending_title, "Unhappy ending #10");
+  const int typed = find_row(r.last_screen, "? d");
+  ASSERT_NE(typed, 0) << screen_text(r.last_screen);
+  EXPECT_EQ(rstrip(row_text(r.last_screen, typed + 1)), std::string(reprompt_short) + "? a");
+}
+
+// The werewolf passage: its line, then after its pause the werewolves' own two empty lines
+// and text, all below the show with no screen clear.
+TEST(HotAssWerewolves, LeadsOnBelowTheShowToTheWerewolves) {
+  const PlayResult r = play_answers(concat(kToOutfit, {"a", "d"}));
+  ASSERT_TRUE(r.still_asking);
+  EXPECT_EQ(r.visited.back(), "werewolves_question");
+  const Screen& s = final_screen(r);
+  const int passage =
+      find_row(s, "As you get closer...you realize the hot ass is a buncha werewolves!");
+  ASSERT_NE(passage, 0) << screen_text(s);
+  EXPECT_EQ(rstrip(row_text(s, passage - 1)), "");
+  EXPECT_EQ(rstrip(row_text(s, passage - 2)), "");
+  EXPECT_EQ(rstrip(row_text(s, passage - 3)), "? d");
+  EXPECT_EQ(rstrip(row_text(s, passage + 1)), "");
+  EXPECT_EQ(rstrip(row_text(s, passage + 2)), "");
+  EXPECT_NE(rstrip(row_text(s, passage + 3)), "");
+  // The show's options are still above: nothing was cleared.
+  EXPECT_NE(find_row(s, "   (d) ignore tannok and hit on some hot ass"), 0);
+
+  // The werewolves' text comes only after the passage's 1-second pause.
+  const std::string line = "As you get closer...you realize the hot ass is a buncha werewolves!";
+  Nanos shown = -1;
+  Nanos wolves = -1;
+  for (const Snapshot& snap : r.screens) {
+    const int row = find_row(snap.screen, line);
+    if (row == 0) continue;
+    if (shown < 0) shown = snap.time;
+    if (row + 3 <= snap.screen.rows && !rstrip(row_text(snap.screen, row + 3)).empty()) {
+      wolves = snap.time;
+      break;
+    }
+  }
+  ASSERT_GE(shown, 0);
+  ASSERT_GE(wolves, 0);
+  EXPECT_GE(wolves - shown, 950'000'000);
+  EXPECT_LT(wolves - shown, 1'500'000'000);
+}
+
+}  // namespace
+}  // namespace cooldad
