@@ -36,11 +36,11 @@ TEST_F(ConsoleTest, WriteTextStartsOnFreshRowWhenItDoesNotFit) {
     int want_col;
   };
   const Case cases[] = {
-      {1, 80, 1, 1},   // a whole row fits from column 1
-      {1, 100, 1, 1},  // longer than a row: runs on from column 1
-      {71, 10, 1, 71}, // exactly the room left
-      {71, 11, 2, 1},  // one more than the room left
-      {81, 1, 2, 1},   // after column 80 was written
+      {1, 80, 1, 1},    // a whole row fits from column 1
+      {1, 100, 1, 1},   // longer than a row: runs on from column 1
+      {71, 10, 1, 71},  // exactly the room left
+      {71, 11, 2, 1},   // one more than the room left
+      {81, 1, 2, 1},    // after column 80 was written
   };
   for (const Case& c : cases) {
     con.clear_screen();
@@ -50,8 +50,7 @@ TEST_F(ConsoleTest, WriteTextStartsOnFreshRowWhenItDoesNotFit) {
       con.move_cursor(1, c.start_col);
     }
     con.write_text(std::string(c.length, 'a'));
-    EXPECT_EQ(con.screen().at(c.want_row, c.want_col).ch, 'a')
-        << c.start_col << "+" << c.length;
+    EXPECT_EQ(con.screen().at(c.want_row, c.want_col).ch, 'a') << c.start_col << "+" << c.length;
     if (c.want_col > 1) {
       EXPECT_NE(con.screen().at(c.want_row, c.want_col - 1).ch, 'a');
     }
@@ -153,13 +152,13 @@ TEST_F(ConsoleTest, LineEditorKeys) {
   const Case cases[] = {
       {"abc", "abc"},
       {"abc\\b", "ab"},
-      {"abc\\l\\lX", "aXc"},           // overwrite mode
-      {"abc\\l\\l\\iX", "aXbc"},       // Ins toggles insert
+      {"abc\\l\\lX", "aXc"},      // overwrite mode
+      {"abc\\l\\l\\iX", "aXbc"},  // Ins toggles insert
       {"abc\\h\\d", "bc"},
       {"abc\\h\\rZ", "aZc"},
       {"abc\\h\\ez", "abcz"},
-      {"abc\\xdef", "def"},            // Esc erases the line
-      {"\\b\\d\\lq", "q"},             // editing an empty line does nothing
+      {"abc\\xdef", "def"},  // Esc erases the line
+      {"\\b\\d\\lq", "q"},   // editing an empty line does nothing
       {"ab\\i\\iZ", "abZ"},
   };
   for (const Case& c : cases) {
@@ -182,16 +181,11 @@ TEST_F(ConsoleTest, AnswerBlanksQuotesAndCommas) {
     bool redo;
   };
   const Case cases[] = {
-      {"  b  ", "b", false},
-      {"\"c\"", "c", false},
-      {"\" c \"", " c ", false},
-      {"  \"a, b\"  ", "a, b", false},
-      {"\"open", "open", false},
-      {"", "", false},
-      {"   ", "", false},
-      {"Mixed Case", "Mixed Case", false},
-      {"a,b", "", true},
-      {"\"a\"b", "", true},
+      {"  b  ", "b", false},     {"\"c\"", "c", false},
+      {"\" c \"", " c ", false}, {"  \"a, b\"  ", "a, b", false},
+      {"\"open", "open", false}, {"", "", false},
+      {"   ", "", false},        {"Mixed Case", "Mixed Case", false},
+      {"a,b", "", true},         {"\"a\"b", "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_answer(c.typed).has_value(), !c.redo) << c.typed;
@@ -220,16 +214,16 @@ TEST_F(ConsoleTest, ReadNumberForms) {
     bool overflow;
   };
   const Case cases[] = {
-      {"3", true, 3.0F, false},        {" - 2.5 ", true, -2.5F, false},
-      {"+.5", true, 0.5F, false},      {"1e2", true, 100.0F, false},
-      {"1E-2", true, 0.01F, false},    {"138.000001", true, 138.0F, false},
+      {"3", true, 3.0F, false},          {" - 2.5 ", true, -2.5F, false},
+      {"+.5", true, 0.5F, false},        {"1e2", true, 100.0F, false},
+      {"1E-2", true, 0.01F, false},      {"138.000001", true, 138.0F, false},
       {"3.00000001", true, 3.0F, false}, {"", true, 0.0F, false},
-      {"1 3 8", true, 138.0F, false},  {"5.", true, 5.0F, false},
-      {"three", false, 0, false},      {".", false, 0, false},
-      {"1e", false, 0, false},         {"1,2", false, 0, false},
-      {"--1", false, 0, false},        {"0x10", false, 0, false},
-      {"inf", false, 0, false},        {"nan", false, 0, false},
-      {"1e40", false, 0, true},        {"-1e39", false, 0, true},
+      {"1 3 8", true, 138.0F, false},    {"5.", true, 5.0F, false},
+      {"three", false, 0, false},        {".", false, 0, false},
+      {"1e", false, 0, false},           {"1,2", false, 0, false},
+      {"--1", false, 0, false},          {"0x10", false, 0, false},
+      {"inf", false, 0, false},          {"nan", false, 0, false},
+      {"1e40", false, 0, true},          {"-1e39", false, 0, true},
   };
   for (const Case& c : cases) {
     bool overflow = false;
@@ -247,8 +241,8 @@ TEST_F(ConsoleTest, ReadNumberRefusesUntilANumberComes) {
   sim.type_at(0, "three");
   sim.type_at(0, "4.5");
   EXPECT_EQ(con.read_number(""), 4.5F);
-  const char* want[] = {"? 1e40", "Overflow", "", "Redo from start", "? three", "",
-                        "Redo from start", "? 4.5"};
+  const char* want[] = {"? 1e40", "Overflow",        "",     "Redo from start", "? three",
+                        "",       "Redo from start", "? 4.5"};
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(row_trim(r), want[r - 1]) << r;
 }
 

@@ -9,7 +9,9 @@ namespace cooldad {
 
 namespace {
 
-bool is_blank(char c) { return c == ' '; }
+bool is_blank(char c) {
+  return c == ' ';
+}
 
 }  // namespace
 
@@ -101,7 +103,9 @@ void Console::write_line(std::string_view text) {
   line_end();
 }
 
-void Console::present() { platform_.present(screen_); }
+void Console::present() {
+  platform_.present(screen_);
+}
 
 bool Console::pump_keys(bool in_order) {
   bool any = false;
@@ -212,7 +216,8 @@ std::string Console::read_line() {
       place(i, row, col);
       if (row < 1 || row > screen_.rows) continue;
       const char c = i < buf.size() ? buf[i] : ' ';
-      screen_.at(row, col) = Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+      screen_.at(row, col) =
+          Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
     }
     drawn = buf.size();
     place(pos, row, col);

@@ -23,7 +23,9 @@ struct TerminalClosed {};
 inline constexpr int kMaxLine = 255;  // characters of one input line
 
 // Clock ticks of 18.2 per second.
-inline constexpr Nanos ticks_to_nanos(std::int64_t ticks) { return ticks * 10'000'000'000 / 182; }
+inline constexpr Nanos ticks_to_nanos(std::int64_t ticks) {
+  return ticks * 10'000'000'000 / 182;
+}
 // The ticks that pause(seconds) waits: 18 per second plus seconds/5 rounded to nearest.
 inline constexpr std::int64_t pause_ticks(int seconds) {
   return 18LL * seconds + (2LL * seconds + 5) / 10;

@@ -25,7 +25,7 @@ enum class ScreenMode : std::uint8_t {
 
 struct Screen {
   ScreenMode mode = ScreenMode::start;
-  int rows = 25;  // rows of the current mode (1..kMaxRows)
+  int rows = 25;     // rows of the current mode (1..kMaxRows)
   int cols = kCols;  // columns of the current mode (1..kCols)
   std::array<std::array<Cell, kCols>, kMaxRows> cells{};
   int cursor_row = 1;  // 1-based

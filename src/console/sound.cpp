@@ -9,10 +9,16 @@ namespace {
 
 constexpr std::int64_t kGridNanos = kTimerDivisor * 1'000'000'000;  // kTimerClock periods
 
-[[noreturn]] void illegal() { throw IllegalFunctionCall{"play_tune"}; }
+[[noreturn]] void illegal() {
+  throw IllegalFunctionCall{"play_tune"};
+}
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Octave-6 frequencies of C, C#, D ... B.
 constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588,
@@ -79,7 +85,9 @@ std::int64_t note_units(const TuneState& state, int len, int dots) {
 }
 
 // A unit is 1.5 timer periods, rounded down.
-std::int64_t units_to_periods(std::int64_t units) { return units * 3 / 2; }
+std::int64_t units_to_periods(std::int64_t units) {
+  return units * 3 / 2;
+}
 
 int note_frequency(int semitone, int octave) {
   while (semitone < 0) {
@@ -103,7 +111,10 @@ Nanos period_time(std::int64_t k) {
 }
 
 std::int64_t period_at(Nanos t) {
-  return (t / kGridNanos) * kTimerClock + (t % kGridNanos) * kTimerClock / kGridNanos;
+  std::int64_t k = (t / kGridNanos) * kTimerClock + (t % kGridNanos) * kTimerClock / kGridNanos;
+  // period_time rounds down: keep period_at(period_time(k)) == k.
+  while (period_time(k + 1) <= t) ++k;
+  return k;
 }
 
 std::vector<TuneStep> parse_tune(std::string_view text, TuneState& state) {
@@ -153,8 +164,8 @@ std::vector<TuneStep> parse_tune(std::string_view text, TuneState& state) {
         const std::int64_t units = note_units(state, len, dots);
         const std::int64_t sound_units = std::max<std::int64_t>(1, units * 7 / 8);
         const std::int64_t gap_units = units / 8;
-        steps.push_back({note_frequency(semitone, state.octave), units_to_periods(sound_units),
-                         false});
+        steps.push_back(
+            {note_frequency(semitone, state.octave), units_to_periods(sound_units), false});
         if (units_to_periods(gap_units) > 0) {
           steps.push_back({0, units_to_periods(gap_units), true});
         }
@@ -169,7 +180,9 @@ std::vector<TuneStep> parse_tune(std::string_view text, TuneState& state) {
 
 Sound::Sound(Console& console) : console_(console), epoch_(console.platform().now()) {}
 
-Nanos Sound::now() const { return console_.platform().now() - epoch_; }
+Nanos Sound::now() const {
+  return console_.platform().now() - epoch_;
+}
 
 void Sound::drop_finished(std::int64_t now_period) {
   while (!queue_.empty() && queue_.front().end <= now_period) queue_.pop_front();

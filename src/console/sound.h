@@ -32,9 +32,9 @@ struct TuneStep {
 };
 
 struct TuneState {
-  int tempo = 120;   // quarter notes a minute, 32-255
-  int octave = 4;    // 0-6
-  int length = 4;    // default note length, 1-64
+  int tempo = 120;  // quarter notes a minute, 32-255
+  int octave = 4;   // 0-6
+  int length = 4;   // default note length, 1-64
 };
 
 // The steps of a tune in the music notation; updates `state`. Throws IllegalFunctionCall

@@ -6,7 +6,9 @@ namespace cooldad {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The tunes of the end screen.
 constexpr std::string_view kFirstTune = "T120<<e8e8f8g8g8f8e8d8c8c8d8e8e8d12d4";
@@ -116,8 +118,8 @@ std::string_view Game::run_node(const StoryNode& node) {
         return node.targets.at(portal_target(dimension_number_));
       }
       run_steps(node.then);
-      return node.targets.at(
-          static_cast<std::size_t>(timer_destination(console_.platform().seconds_since_midnight()) - 1));
+      return node.targets.at(static_cast<std::size_t>(
+          timer_destination(console_.platform().seconds_since_midnight()) - 1));
   }
   return {};
 }

@@ -27,7 +27,6 @@ PlayResult play(const PlayOptions& options) {
   } catch (const SimExhausted&) {
     result.still_asking = true;
     result.exit_status = -1;
-    result.last_screen = sim.shown();
   }
   result.screens = sim.snapshots();
   result.sound = sim.sound_log();

@@ -50,10 +50,8 @@ int run_program(Platform& platform, const RunHooks& hooks) {
     }
   } catch (const TerminalClosed&) {
     status = kExitFailure;
-  } catch (const SignalExit&) {
-    finish(console, sound);
-    throw;
-  } catch (...) {
+  } catch (...) {  // a signal, or the simulated machine running out of input
+    if (hooks.on_end) hooks.on_end(game.ending_title(), console.screen());
     finish(console, sound);
     throw;
   }

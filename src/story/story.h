@@ -25,14 +25,30 @@ struct Step {
   int narrative = 0;  // a narrative paragraph's exact length (0: a quoted text)
 };
 
-constexpr Step clear() { return {Op::clear}; }
-constexpr Step text(std::string_view t) { return {Op::text, t}; }
-constexpr Step line(std::string_view t) { return {Op::line, t}; }
-constexpr Step empty_lines(int count) { return {Op::empty_lines, {}, count}; }
-constexpr Step pause(int seconds) { return {Op::pause, {}, seconds}; }
-constexpr Step colors(int fg, int bg) { return {Op::colors, {}, fg, bg}; }
-constexpr Step tone(int freq, int ticks) { return {Op::tone, {}, freq, ticks}; }
-constexpr Step sweep(int low, int high) { return {Op::sweep, {}, low, high}; }
+constexpr Step clear() {
+  return {Op::clear};
+}
+constexpr Step text(std::string_view t) {
+  return {Op::text, t};
+}
+constexpr Step line(std::string_view t) {
+  return {Op::line, t};
+}
+constexpr Step empty_lines(int count) {
+  return {Op::empty_lines, {}, count};
+}
+constexpr Step pause(int seconds) {
+  return {Op::pause, {}, seconds};
+}
+constexpr Step colors(int fg, int bg) {
+  return {Op::colors, {}, fg, bg};
+}
+constexpr Step tone(int freq, int ticks) {
+  return {Op::tone, {}, freq, ticks};
+}
+constexpr Step sweep(int low, int high) {
+  return {Op::sweep, {}, low, high};
+}
 // A narrative paragraph of exactly `length` characters (checked over the whole graph).
 constexpr Step narrative_text(int length, std::string_view t) {
   return {Op::text, t, 0, 0, length};
@@ -54,16 +70,16 @@ struct Choice {
 struct StoryNode {
   std::string_view id;
   Kind kind = Kind::passage;
-  std::vector<Step> opening;                // screen clears, empty lines, colours, pauses
-  std::vector<Step> text;                   // segments and what stands between them
-  std::vector<std::string_view> options;    // labels, in display order, each with a line end
-  AnswerMode mode = AnswerMode::letters;    // questions only
-  std::vector<Choice> choices;              // questions in letters mode
-  Reprompt reprompt = Reprompt::none;       // questions in letters mode
-  std::vector<Step> then;                   // closing steps of passages, endings, specials
-  std::string_view title;                   // endings
-  std::string_view next;                    // passages and the accept-any question
-  Special special = Special::none;          // special nodes
+  std::vector<Step> opening;              // screen clears, empty lines, colours, pauses
+  std::vector<Step> text;                 // segments and what stands between them
+  std::vector<std::string_view> options;  // labels, in display order, each with a line end
+  AnswerMode mode = AnswerMode::letters;  // questions only
+  std::vector<Choice> choices;            // questions in letters mode
+  Reprompt reprompt = Reprompt::none;     // questions in letters mode
+  std::vector<Step> then;                 // closing steps of passages, endings, specials
+  std::string_view title;                 // endings
+  std::string_view next;                  // passages and the accept-any question
+  Special special = Special::none;        // special nodes
   // Special nodes: portal: <=3, 4 or 5, 6, 7, 8, 138, anything else;
   // timer: destinations 1 to 20.
   std::vector<std::string_view> targets;

@@ -19,7 +19,9 @@ void SimPlatform::type_at(Nanos at, std::string_view text, bool enter) {
   if (enter) key_at(at, Key{KeyKind::enter});
 }
 
-void SimPlatform::answer(std::string line) { answers_.push_back(std::move(line)); }
+void SimPlatform::answer(std::string line) {
+  answers_.push_back(std::move(line));
+}
 
 void SimPlatform::deliver_due() {
   while (!script_.empty() && script_.front().at <= now_) {
@@ -70,10 +72,16 @@ bool SimPlatform::request_size(TermSize want) {
   return options_.size.rows >= want.rows && options_.size.cols >= want.cols;
 }
 
-int SimPlatform::seconds_since_midnight() { return options_.time_of_day; }
+int SimPlatform::seconds_since_midnight() {
+  return options_.time_of_day;
+}
 
-void SimPlatform::sound(const SoundStep& step) { sound_log_.push_back(step); }
+void SimPlatform::sound(const SoundStep& step) {
+  sound_log_.push_back(step);
+}
 
-void SimPlatform::sound_stop() { sound_stopped_ = true; }
+void SimPlatform::sound_stop() {
+  sound_stopped_ = true;
+}
 
 }  // namespace cooldad
