@@ -1,0 +1,540 @@
+#include "platform/terminal/terminal_platform.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string_view>
+
+#include "platform/audio/sdl_audio.h"
+#include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace cooldad {
+
+namespace {
+
+constexpr int kEscDelayMs = 25;             // Esc alone versus the start of a key sequence
+constexpr Nanos kResizeWait = 400'000'000;  // for the terminal to obey a size request
+constexpr std::array<int, 7> kCaughtSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
+                                               SIGWINCH, SIGTSTP, SIGCONT};
+
+// The handler only records the signal and wakes the poll through the self-pipe; everything
+// else happens in the game's thread. Atomics, since the audio thread may take the signal.
+std::atomic<unsigned> g_pending_signals{0};
+std::atomic<int> g_wake_fd{-1};
+std::atomic<bool> g_in_use{false};
+std::string g_sound_problem;  // outlives the platform: main reads it after restore
+
+unsigned signal_bit(int sig) {
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    if (kCaughtSignals[i] == sig) return 1U << i;
+  }
+  return 0;
+}
+
+void on_signal(int sig) {
+  const int saved_errno = errno;
+  g_pending_signals.fetch_or(signal_bit(sig));
+  const int fd = g_wake_fd.load();
+  if (fd >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+bool is_exit_signal(int sig) {
+  return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT;
+}
+
+// A cell's byte as the terminal shows it: printable ASCII as it is, anything else '?'.
+wchar_t shown_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7F ? static_cast<wchar_t>(byte) : L'?';
+}
+
+class TerminalPlatform final : public Platform {
+ public:
+  explicit TerminalPlatform(const TerminalOptions& options) : options_(options) {}
+  ~TerminalPlatform() override {
+    restore();
+    if (owner_) g_in_use = false;
+  }
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  bool start(std::string& error);
+
+  Nanos now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void wait(std::optional<Nanos> deadline) override;
+  std::optional<Key> next_key() override;
+  void present(const Screen& screen) override;
+  TermSize size() override {
+    service_signals();
+    return term_;
+  }
+  bool request_size(TermSize want) override;
+  int seconds_since_midnight() override;
+  void sound(const SoundStep& step) override {
+    if (audio_ && active_) audio_->schedule(step);
+  }
+  void sound_stop() override {
+    if (audio_) audio_->stop();
+  }
+  void restore() override;
+
+ private:
+  [[nodiscard]] bool fits(TermSize want) const {
+    return term_.rows >= want.rows && term_.cols >= want.cols;
+  }
+  void install_signals();
+  void uninstall_signals();
+  void close_wake_pipe();
+  // Sleeps in poll until input, a signal or the deadline; decodes what was typed.
+  void block(std::optional<Nanos> deadline);
+  void service_signals();
+  void read_keys();
+  void check_keyboard_gone();
+  void suspend();
+  void leave_curses();
+  void sync_size();
+  void repaint();  // the whole terminal again, from the model
+  void draw();
+  void draw_notice();
+  void put_cell(int row, int col, const Cell& cell);
+  void set_cursor(bool visible);
+
+  TerminalOptions options_;
+  bool owner_ = false;  // this one holds g_in_use
+  std::unique_ptr<SdlAudio> audio_;
+  SCREEN* screen_ = nullptr;
+  WINDOW* input_ = nullptr;  // a pad: reading keys through it never repaints anything
+  termios saved_in_{};
+  termios saved_out_{};
+  std::array<struct sigaction, kCaughtSignals.size()> old_actions_{};
+  std::array<bool, kCaughtSignals.size()> caught_{};
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  bool active_ = false;  // curses is set up and the terminal not yet given back
+  bool suspend_allowed_ = true;
+  int colors_ = 0;
+  TermSize term_{};
+
+  Screen model_{};  // the last screen presented
+  bool have_model_ = false;
+  std::array<std::array<Cell, kCols>, kMaxRows> shown_{};  // what the terminal shows
+  bool shown_valid_ = false;
+  int shown_rows_ = 0;
+  int shown_cols_ = 0;
+  bool notice_ = false;  // the "too small" notice is on the terminal
+  int cursor_state_ = -1;
+
+  std::deque<Key> keys_;
+  bool closed_ = false;
+  int exit_signal_ = 0;
+};
+
+bool TerminalPlatform::start(std::string& error) {
+  if (g_in_use.exchange(true)) {
+    error = "cooldad: the terminal is already taken over";
+    return false;
+  }
+  owner_ = true;
+  if (tcgetattr(STDIN_FILENO, &saved_in_) != 0 || tcgetattr(STDOUT_FILENO, &saved_out_) != 0) {
+    error = std::string("cooldad: cannot read the terminal's settings: ") + std::strerror(errno);
+    return false;
+  }
+  std::setlocale(LC_CTYPE, "");  // the user's characters only: numbers keep the C locale
+
+  std::array<int, 2> fds{};
+  if (pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    error = std::string("cooldad: cannot set up signal handling: ") + std::strerror(errno);
+    return false;
+  }
+  wake_read_ = fds[0];
+  wake_write_ = fds[1];
+
+  if (!options_.no_sound) {
+    audio_ = std::make_unique<SdlAudio>();
+    g_sound_problem =
+        audio_->available() ? "" : "cooldad: played without sound: " + audio_->problem();
+  } else {
+    g_sound_problem.clear();
+  }
+
+  // Our handlers go in first, so that neither SDL's nor ncurses' own are used.
+  install_signals();
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    uninstall_signals();
+    close_wake_pipe();
+    if (audio_) audio_->close();
+    audio_.reset();
+    const char* term = std::getenv("TERM");
+    error = std::string("cooldad: cannot drive this terminal (TERM=") +
+            (term != nullptr ? term : "") + "): no terminal description for it";
+    return false;
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  idlok(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  typeahead(-1);  // never hold back output because keys are waiting
+  input_ = newpad(1, 1);
+  keypad(input_, TRUE);
+  nodelay(input_, TRUE);
+  define_alternative_keys();
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+    colors_ = COLORS;
+  }
+  active_ = true;
+  term_ = {LINES, COLS};
+  sync_size();
+  return true;
+}
+
+void TerminalPlatform::install_signals() {
+  g_pending_signals = 0;
+  g_wake_fd = wake_write_;
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    const int sig = kCaughtSignals[i];
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // Keep what the user's shell chose to ignore (nohup, a job without job control).
+    const bool ignored = old.sa_handler == SIG_IGN && (sig != SIGWINCH && sig != SIGCONT);
+    if (sig == SIGTSTP) suspend_allowed_ = !ignored;
+    if (ignored) continue;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, &old_actions_[i]);
+    caught_[i] = true;
+  }
+}
+
+void TerminalPlatform::uninstall_signals() {
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    if (caught_[i]) sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
+    caught_[i] = false;
+  }
+  g_wake_fd = -1;
+}
+
+void TerminalPlatform::close_wake_pipe() {
+  if (wake_read_ >= 0) close(wake_read_);
+  if (wake_write_ >= 0) close(wake_write_);
+  wake_read_ = wake_write_ = -1;
+}
+
+void TerminalPlatform::restore() {
+  if (!active_) return;
+  active_ = false;
+  if (audio_) audio_->close();
+  leave_curses();
+  delwin(input_);
+  input_ = nullptr;
+  delscreen(screen_);
+  screen_ = nullptr;
+  uninstall_signals();
+  close_wake_pipe();
+}
+
+void TerminalPlatform::leave_curses() {
+  endwin();  // the user's screen and cursor back, keypad mode and alternate screen left
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_in_);
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_out_);
+}
+
+void TerminalPlatform::wait(std::optional<Nanos> deadline) {
+  for (;;) {
+    service_signals();
+    if (exit_signal_ != 0) throw SignalExit{exit_signal_};
+    if (!keys_.empty()) return;
+    if (closed_ || !active_) {
+      keys_.push_back({KeyKind::closed});
+      return;
+    }
+    if (deadline && now() >= *deadline) return;
+    block(deadline);
+  }
+}
+
+std::optional<Key> TerminalPlatform::next_key() {
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalPlatform::block(std::optional<Nanos> deadline) {
+  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
+  timespec timeout{};
+  timespec* timeout_ptr = nullptr;
+  if (deadline) {
+    const Nanos left = std::max<Nanos>(0, *deadline - now());
+    timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    timeout_ptr = &timeout;
+  }
+  const int ready = ppoll(fds.data(), fds.size(), timeout_ptr, nullptr);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) closed_ = true;  // cannot wait: stop rather than spin
+    return;
+  }
+  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_keys();
+}
+
+void TerminalPlatform::read_keys() {
+  bool any = false;
+  for (;;) {
+    const int code = wgetch(input_);
+    if (code == ERR) break;
+    any = true;
+    if (code == KEY_RESIZE) continue;
+    if (code == kCtrlZ && suspend_allowed_) {
+      suspend();
+      continue;
+    }
+    keys_.push_back(decode_key(code));
+  }
+  if (!any) check_keyboard_gone();
+}
+
+// The terminal said it was readable and yet gave nothing: end of file, a read error or
+// a hangup, unless someone else took the bytes.
+void TerminalPlatform::check_keyboard_gone() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0) return;
+  if ((fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    closed_ = true;
+    return;
+  }
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) closed_ = true;
+}
+
+void TerminalPlatform::service_signals() {
+  if (wake_read_ >= 0) {
+    std::array<char, 64> drain{};
+    while (read(wake_read_, drain.data(), drain.size()) > 0) {
+    }
+  }
+  const unsigned pending = g_pending_signals.exchange(0);
+  if (pending == 0 || !active_) return;
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    const int sig = kCaughtSignals[i];
+    if ((pending & (1U << i)) != 0 && is_exit_signal(sig) && exit_signal_ == 0) exit_signal_ = sig;
+  }
+  if ((pending & signal_bit(SIGTSTP)) != 0) {
+    suspend();
+  } else if ((pending & signal_bit(SIGCONT)) != 0) {
+    // Stopped and continued from outside: the shell may have changed the terminal meanwhile.
+    endwin();
+    sync_size();
+    repaint();
+  } else if ((pending & signal_bit(SIGWINCH)) != 0) {
+    sync_size();
+  }
+}
+
+void TerminalPlatform::suspend() {
+  if (audio_) audio_->stop();
+  leave_curses();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // stops here until continued (at once, in an orphaned process group)
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_pending_signals.fetch_and(~(signal_bit(SIGCONT) | signal_bit(SIGTSTP)));
+  sync_size();
+  repaint();
+}
+
+void TerminalPlatform::sync_size() {
+  winsize ws{};
+  TermSize now_size = term_;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    now_size = {ws.ws_row, ws.ws_col};
+  }
+  if (now_size == term_ && LINES == now_size.rows && COLS == now_size.cols) return;
+  term_ = now_size;
+  resize_term(term_.rows, term_.cols);
+  repaint();
+}
+
+void TerminalPlatform::repaint() {
+  if (!active_) return;
+  clearok(curscr, TRUE);
+  shown_valid_ = false;
+  cursor_state_ = -1;
+  draw();
+}
+
+void TerminalPlatform::present(const Screen& screen) {
+  if (!active_) return;
+  service_signals();
+  model_ = screen;
+  have_model_ = true;
+  draw();
+}
+
+void TerminalPlatform::set_cursor(bool visible) {
+  const int state = visible ? 1 : 0;
+  if (state != cursor_state_) curs_set(state);
+  cursor_state_ = state;
+  leaveok(stdscr, visible ? FALSE : TRUE);
+}
+
+void TerminalPlatform::put_cell(int row, int col, const Cell& cell) {
+  const TermColor fg = term_color(cell.fg, colors_, false);
+  const TermColor bg = term_color(cell.bg, colors_, true);
+  int pair = 0;
+  if (colors_ > 0) pair = std::max(0, alloc_pair(fg.index, bg.index));
+  const std::array<wchar_t, 2> text = {shown_char(cell.ch), L'\0'};
+  cchar_t shown{};
+  setcchar(&shown, text.data(), fg.bold ? A_BOLD : A_NORMAL, 0, &pair);
+  mvwadd_wch(stdscr, row, col, &shown);
+}
+
+void TerminalPlatform::draw() {
+  if (!active_ || !have_model_) return;
+  const Screen& model = model_;
+  if (model.mode == ScreenMode::text43 && !fits({kRows, kCols})) {
+    draw_notice();
+    return;
+  }
+  const int rows = std::clamp(model.rows, 0, kMaxRows);
+  const int cols = std::clamp(model.cols, 0, kCols);
+  if (notice_ || rows != shown_rows_ || cols != shown_cols_ || options_.repaint_everything) {
+    shown_valid_ = false;
+  }
+  if (!shown_valid_) werase(stdscr);  // also blanks what lies beyond the model
+  notice_ = false;
+  const int visible_rows = std::min(rows, term_.rows);
+  const int visible_cols = std::min(cols, term_.cols);
+  for (int r = 0; r < visible_rows; ++r) {
+    for (int c = 0; c < visible_cols; ++c) {
+      const Cell& cell = model.cells[r][c];
+      if (shown_valid_ && shown_[r][c] == cell) continue;
+      put_cell(r, c, cell);
+      shown_[r][c] = cell;
+    }
+  }
+  shown_valid_ = true;
+  shown_rows_ = rows;
+  shown_cols_ = cols;
+
+  const bool cursor = model.cursor_visible && visible_rows > 0 && visible_cols > 0;
+  if (cursor) {
+    // Column 81 (just after the last column was written) shows on column 80.
+    wmove(stdscr, std::clamp(model.cursor_row, 1, visible_rows) - 1,
+          std::clamp(model.cursor_col, 1, visible_cols) - 1);
+  }
+  set_cursor(cursor);
+  if (options_.repaint_everything) clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalPlatform::draw_notice() {
+  werase(stdscr);
+  notice_ = true;
+  shown_valid_ = false;
+  const std::array<std::string, 2> lines = {
+      "Please make this terminal at least 80x43",
+      "(it is " + std::to_string(term_.cols) + "x" + std::to_string(term_.rows) + " now)"};
+  const int top = std::max(0, (term_.rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line =
+        std::string_view(lines[i]).substr(0, static_cast<std::size_t>(std::max(0, term_.cols)));
+    const int left = std::max(0, (term_.cols - static_cast<int>(line.size())) / 2);
+    mvwaddnstr(stdscr, top + static_cast<int>(i), left, line.data(), static_cast<int>(line.size()));
+  }
+  set_cursor(false);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+bool TerminalPlatform::request_size(TermSize want) {
+  service_signals();
+  if (fits(want)) return true;
+  if (!active_) return false;
+  // The window-size request; many terminals ignore it.
+  std::array<char, 32> request{};
+  const int length =
+      std::snprintf(request.data(), request.size(), "\033[8;%d;%dt",
+                    std::max(term_.rows, want.rows), std::max(term_.cols, want.cols));
+  [[maybe_unused]] const ssize_t written =
+      write(STDOUT_FILENO, request.data(), static_cast<std::size_t>(length));
+  const Nanos deadline = now() + kResizeWait;
+  while (!fits(want) && exit_signal_ == 0 && !closed_ && now() < deadline) {
+    block(deadline);
+    service_signals();
+  }
+  return fits(want);
+}
+
+int TerminalPlatform::seconds_since_midnight() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> make_terminal_platform(std::string& error) {
+  return make_terminal_platform(error, TerminalOptions{});
+}
+
+std::unique_ptr<Platform> make_terminal_platform(std::string& error,
+                                                 const TerminalOptions& options) {
+  const bool in = isatty(STDIN_FILENO) != 0;
+  const bool out = isatty(STDOUT_FILENO) != 0;
+  if (!in || !out) {
+    error =
+        std::string("cooldad: needs a terminal (at least 80x43) on standard input and output; ") +
+        (!in && !out ? "neither is one"
+         : !in       ? "standard input is not one"
+                     : "standard output is not one");
+    return nullptr;
+  }
+  auto platform = std::make_unique<TerminalPlatform>(options);
+  if (!platform->start(error)) return nullptr;
+  return platform;
+}
+
+std::string terminal_sound_problem() {
+  return g_sound_problem;
+}
+
+}  // namespace cooldad

@@ -1,0 +1,367 @@
+// The terminal backend in a real pseudo-terminal: a tmux server of the test's own runs
+// the terminal probe, and what the pane shows is compared with the probe's screen model.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/probe/probe_scenes.h"
+#include "platform/terminal/terminal_colors.h"
+
+namespace cooldad {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+      output.append(buffer.data(), n);
+    }
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Polls until `done` holds; a generous bound that only guards against a hang.
+bool eventually(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// One cell as the pane shows it.
+struct Shown {
+  char ch = ' ';
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+};
+
+// Reads `capture-pane -p -e -N`: text with SGR sequences whose state runs on across lines.
+std::vector<std::vector<Shown>> parse_capture(const std::string& capture) {
+  std::vector<std::vector<Shown>> rows(1);
+  Shown pen;
+  for (std::size_t i = 0; i < capture.size(); ++i) {
+    const char c = capture[i];
+    if (c == '\n') {
+      rows.emplace_back();
+    } else if (c == '\033' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const std::size_t end = capture.find('m', i);
+      std::vector<int> params;
+      std::stringstream list(capture.substr(i + 2, end - i - 2));
+      for (std::string part; std::getline(list, part, ';');) {
+        params.push_back(part.empty() ? 0 : std::stoi(part));
+      }
+      if (params.empty()) params.push_back(0);
+      for (std::size_t p = 0; p < params.size(); ++p) {
+        const int n = params[p];
+        if (n == 0) pen = Shown{};
+        if (n == 1) pen.bold = true;
+        if (n == 22) pen.bold = false;
+        if (n >= 30 && n <= 37) pen.fg = n - 30;
+        if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
+        if (n == 39) pen.fg = -1;
+        if (n >= 40 && n <= 47) pen.bg = n - 40;
+        if (n >= 100 && n <= 107) pen.bg = n - 100 + 8;
+        if (n == 49) pen.bg = -1;
+        if ((n == 38 || n == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+          (n == 38 ? pen.fg : pen.bg) = params[p + 2];
+          p += 2;
+        }
+      }
+      i = end;
+    } else {
+      Shown cell = pen;
+      cell.ch = c;
+      rows.back().push_back(cell);
+    }
+  }
+  return rows;
+}
+
+// The first differences between the pane and the model, or empty.
+std::string differences(const std::string& capture, const Screen& model, int colors) {
+  const auto rows = parse_capture(capture);
+  std::string report;
+  int count = 0;
+  for (int r = 1; r <= model.rows; ++r) {
+    for (int c = 1; c <= model.cols; ++c) {
+      const Cell& want = model.at(r, c);
+      const auto byte = static_cast<unsigned char>(want.ch);
+      const char ch = byte >= 0x20 && byte < 0x7F ? want.ch : '?';
+      const TermColor fg = term_color(want.fg, colors, false);
+      const TermColor bg = term_color(want.bg, colors, true);
+      Shown got;
+      if (static_cast<std::size_t>(r - 1) < rows.size() &&
+          static_cast<std::size_t>(c - 1) < rows[r - 1].size()) {
+        got = rows[r - 1][c - 1];
+      }
+      if (got.ch == ch && got.fg == fg.index && got.bg == bg.index && got.bold == fg.bold) continue;
+      if (++count > 5) return report + "...\n";
+      report += "row " + std::to_string(r) + " col " + std::to_string(c) + ": want '" + ch + "' " +
+                std::to_string(fg.index) + (fg.bold ? "+bold" : "") + "/" +
+                std::to_string(bg.index) + ", got '" + got.ch + "' " + std::to_string(got.fg) +
+                (got.bold ? "+bold" : "") + "/" + std::to_string(got.bg) + "\n";
+    }
+  }
+  return report;
+}
+
+// A tmux server of our own (socket in a scratch directory) with one pane.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    std::string pattern = (fs::temp_directory_path() / "cooldad-pty-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    if (started_) tmux("kill-server");
+    fs::remove_all(dir_);
+  }
+
+  std::string tmux(const std::string& args) {
+    return shell("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
+  }
+
+  // Runs `body` in a pane of cols x rows with the probe as "$PROBE"; the pane records the
+  // terminal settings before and after in files and then stays open.
+  void start(const std::string& body, int cols = 80, int rows = 43,
+             const std::string& shell_name = "sh") {
+    std::ofstream script(dir_ / "pane.sh");
+    script << "cd '" << dir_.string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\n"
+           << "stty -g > before\n"
+           << body << "\necho $? > status\nstty -g > after\nexec sleep 600\n";
+    script.close();
+    tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " '" +
+         shell_name + " " + (dir_ / "pane.sh").string() + "' \\; pipe-pane -o 'cat >> " +
+         (dir_ / "bytes").string() + "'");
+    started_ = true;
+  }
+
+  std::string log() { return read_file(dir_ / "log"); }
+  bool logged(const std::string& line) { return log().find(line + "\n") != std::string::npos; }
+  std::string status() {
+    std::string text = read_file(dir_ / "status");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  bool finished() { return fs::exists(dir_ / "status") && !status().empty(); }
+  std::string pane(const std::string& format) {
+    std::string text = tmux("display -p '" + format + "'");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  std::string capture() { return tmux("capture-pane -p -e -N"); }
+  // Waits for the pane to show `model`; returns the differences left if it never does.
+  std::string shows(const Screen& model, int colors) {
+    std::string left;
+    eventually([&] {
+      left = differences(capture(), model, colors);
+      return left.empty();
+    });
+    return left;
+  }
+  int probe_pid() {
+    const std::string text = log();
+    const std::size_t at = text.find(" pid ");
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + 5));
+  }
+  // The terminal as the user had it: settings, main screen, cursor shown, keypad mode off.
+  void expect_given_back() {
+    EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
+    EXPECT_FALSE(read_file(dir_ / "before").empty());
+    EXPECT_EQ(pane("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"),
+              "0 1 0 0");
+  }
+
+  fs::path dir_;
+  bool started_ = false;
+};
+
+struct TermCase {
+  const char* term;
+  int colors;
+};
+
+class PtyScenes : public PtyTest, public ::testing::WithParamInterface<TermCase> {};
+
+TEST_P(PtyScenes, ShowsEachScreenAsTheModelSaysAndGivesTheTerminalBack) {
+  const TermCase& param = GetParam();
+  start(std::string("TERM=") + param.term + " \"$PROBE\" log");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  EXPECT_EQ(shows(probe::probe_scene(1), param.colors), "");
+  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "1 0");
+
+  tmux("send-keys n");
+  ASSERT_TRUE(eventually([&] { return logged("shown 2"); })) << log();
+  EXPECT_EQ(shows(probe::probe_scene(2), param.colors), "");
+  EXPECT_EQ(pane("#{cursor_x} #{cursor_y} #{cursor_flag}"), "2 13 1");
+
+  tmux("send-keys n");
+  ASSERT_TRUE(eventually([&] { return logged("shown 3"); })) << log();
+  EXPECT_EQ(shows(probe::probe_scene(3), param.colors), "");
+  // Column 81, just after the last column was written, shows on column 80.
+  EXPECT_EQ(pane("#{cursor_x} #{cursor_y} #{cursor_flag}"), "79 41 1");
+
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  expect_given_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PtyScenes,
+                         ::testing::Values(TermCase{"tmux-256color", 256}, TermCase{"screen", 8}),
+                         [](const auto& info) { return std::to_string(info.param.colors); });
+
+TEST_F(PtyTest, DecodesEditingKeysBreakAndEnterInAllTheirForms) {
+  start("TERM=screen \"$PROBE\" log");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Left", "left"},   {"Right", "right"}, {"Home", "home"},        {"End", "end"},
+      {"IC", "insert"},   {"DC", "del"},      {"BSpace", "backspace"}, {"C-h", "backspace"},
+      {"Enter", "enter"}, {"C-j", "enter"},   {"KPEnter", "enter"},    {"Escape", "escape"},
+      {"C-c", "brk"},     {"a", "char a"},    {"'~'", "char ~"},       {"F1", "other"},
+      {"Up", "other"},    {"Tab", "other"},
+  };
+  std::string keys;
+  std::string expected;
+  for (const auto& [key, name] : cases) {
+    keys += " " + key;
+    expected += "key " + name + "\n";
+  }
+  tmux("send-keys" + keys + " q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(log().substr(log().find("shown 1\n") + 8), expected + "key char q\nexit 0\n");
+}
+
+class PtySignals : public PtyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PtySignals, EndTheGameByTheSameSignalWithTheTerminalGivenBack) {
+  const int sig = GetParam();
+  start("TERM=tmux-256color \"$PROBE\" log --sound", 80, 43);
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  ASSERT_GT(probe_pid(), 0);
+  kill(probe_pid(), sig);
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_TRUE(logged("signal " + std::to_string(sig))) << log();
+  EXPECT_EQ(status(), std::to_string(128 + sig));
+  expect_given_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, PtySignals, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+TEST_F(PtyTest, ShrinkingBelowTheModeShowsANoticeAndGrowingBackRedraws) {
+  start("TERM=tmux-256color \"$PROBE\" log");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  tmux("send-keys p");
+  ASSERT_TRUE(eventually([&] { return logged("pausing"); })) << log();
+
+  tmux("resize-window -x 70 -y 30");
+  EXPECT_TRUE(eventually([&] {
+    const std::string text = tmux("capture-pane -p");
+    return text.find("Please make this terminal at least 80x43") != std::string::npos &&
+           text.find("(it is 70x30 now)") != std::string::npos;
+  })) << tmux("capture-pane -p");
+
+  tmux("resize-window -x 90 -y 45");
+  EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
+  // Beyond the model (shown at the top left) nothing but blanks in the terminal's own colours.
+  const auto rows = parse_capture(capture());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = r < kRows ? kCols : 0; c < rows[r].size(); ++c) {
+      EXPECT_TRUE(rows[r][c].ch == ' ' && rows[r][c].bg == -1)
+          << "row " << r + 1 << " col " << c + 1;
+    }
+  }
+
+  // The pause went on all along and a key still ends it.
+  EXPECT_FALSE(logged("paused"));
+  tmux("send-keys x");
+  EXPECT_TRUE(eventually([&] { return logged("paused"); })) << log();
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+}
+
+TEST_F(PtyTest, TooSmallAtStartAsksTheTerminalToGrowThenRefuses) {
+  start("TERM=tmux-256color \"$PROBE\" log", 70, 30);
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "1");
+  EXPECT_TRUE(logged("too small")) << log();
+  EXPECT_NE(read_file(dir_ / "bytes").find("\033[8;43;80t"), std::string::npos);
+  expect_given_back();
+}
+
+TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
+  // A job-control shell: the probe runs in a foreground process group of its own.
+  start(
+      "set -m\nTERM=tmux-256color \"$PROBE\" log\necho $? > stopped\nstty -g > during\n"
+      "while [ ! -e go ]; do sleep 0.05; done\nfg > /dev/null",
+      80, 43, "bash");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  tmux("send-keys C-z");
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "during"); })) << log();
+  EXPECT_EQ(read_file(dir_ / "stopped"), "148\n");  // stopped by SIGTSTP
+  EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "during"));
+  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "0 1");
+
+  std::ofstream(dir_ / "go").close();
+  EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
+  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "1 0");
+  tmux("send-keys n");
+  EXPECT_TRUE(eventually([&] { return logged("shown 2"); })) << log();
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  expect_given_back();
+}
+
+TEST_F(PtyTest, ClosedTerminalEndsTheReadInsteadOfSpinning) {
+  start("trap '' HUP\nTERM=tmux-256color \"$PROBE\" log");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  tmux("kill-server");
+  started_ = false;
+  EXPECT_TRUE(eventually([&] { return logged("exit 3"); })) << log();
+  EXPECT_EQ(log().substr(log().find("shown 1\n") + 8), "key closed\nexit 3\n");
+}
+
+TEST(TerminalRefusal, NotATerminalIsRefusedWithOneLine) {
+  const std::string output =
+      shell(std::string("'") + COOLDAD_TERMINAL_PROBE + "' /dev/null < /dev/null 2>&1; echo $?");
+  EXPECT_EQ(output,
+            "cooldad: needs a terminal (at least 80x43) on standard input and output; neither is "
+            "one\n1\n");
+}
+
+}  // namespace
+}  // namespace cooldad
