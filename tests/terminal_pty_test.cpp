@@ -159,7 +159,7 @@ class PtyTest : public ::testing::Test {
     std::ofstream script(dir_ / "pane.sh");
     script << "cd '" << dir_.string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\n"
            << "stty -g > before\n"
-           << body << "\necho $? > status\nstty -g > after\nexec sleep 600\n";
+           << body << "\nstatus=$?\nstty -g > after\necho $status > status\nexec sleep 600\n";
     script.close();
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " '" +
          shell_name + " " + (dir_ / "pane.sh").string() + "' \\; pipe-pane -o 'cat >> " +
