@@ -238,8 +238,7 @@ TEST(RunTest, FailureWaitsForOneMoreKey) {
 TEST(RunTest, BreakDuringTheTitleOrARead) {
   for (Nanos at : {Nanos{3'000'000'000}, Nanos{60'000'000'000}}) {
     PlayOptions o;
-    o.keys = {{at, Key{KeyKind::brk}}};
-    o.answers = {"", ""};  // at 60 s: the first question's read, then the one key
+    o.keys = {{at, Key{KeyKind::brk}}, {at + 1'000'000'000, Key::chr('k')}};  // and the one key
     const PlayResult r = play(o);
     EXPECT_EQ(r.exit_status, kExitBreak) << at;
     const int row = r.last_screen.cursor_row;

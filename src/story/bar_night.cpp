@@ -2,9 +2,6 @@
 // trigger and the birthday werewolves.
 #include "story/story.h"
 
-// Records name only the fields they use; the rest keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace cooldad {
 
 const std::vector<StoryNode>& bar_night() {

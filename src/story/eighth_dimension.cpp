@@ -1,11 +1,6 @@
 // The 8th dimension: the Red Lectroids, Buckaroo Banzai and seven ways out.
 #include "story/story.h"
 
-// GCC reports every member left to its default in a designated initializer.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-
 namespace cooldad {
 
 const std::vector<StoryNode>& eighth_dimension() {

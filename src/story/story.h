@@ -1,6 +1,7 @@
 // The story graph as data: every node is a record that one interpreter runs.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 

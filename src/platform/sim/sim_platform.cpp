@@ -33,6 +33,13 @@ void SimPlatform::deliver_due() {
 void SimPlatform::wait(std::optional<Nanos> deadline) {
   deliver_due();
   if (!ready_.empty()) return;
+  if (!deadline && !answers_.empty()) {  // a read: the next answer is typed now
+    for (char c : answers_.front()) ready_.push_back(Key::chr(c));
+    ready_.push_back(Key{KeyKind::enter});
+    answers_.pop_front();
+    ++answers_used_;
+    return;
+  }
   const bool key_due = !script_.empty() && (!deadline || script_.front().at <= *deadline);
   if (key_due) {
     now_ = std::max(now_, script_.front().at);
@@ -43,11 +50,7 @@ void SimPlatform::wait(std::optional<Nanos> deadline) {
     now_ = std::max(now_, *deadline);
     return;
   }
-  if (answers_.empty()) throw SimExhausted{};
-  for (char c : answers_.front()) ready_.push_back(Key::chr(c));
-  ready_.push_back(Key{KeyKind::enter});
-  answers_.pop_front();
-  ++answers_used_;
+  throw SimExhausted{};
 }
 
 std::optional<Key> SimPlatform::next_key() {

@@ -36,7 +36,7 @@ class SimPlatform : public Platform {
   // Each character of `text` at `at`, then Enter if `enter`.
   void type_at(Nanos at, std::string_view text, bool enter = true);
   // A line typed, then Enter, the next time the game waits for input with no deadline
-  // and no scripted key is due; lines are used in order.
+  // (before any later scripted key); lines are used in order.
   void answer(std::string line);
   void set_size(TermSize size) { options_.size = size; }
   void set_time_of_day(int seconds) { options_.time_of_day = seconds; }
