@@ -2,9 +2,6 @@
 // divorced dad's Sunday.
 #include "story/story.h"
 
-// Records name only the fields they use; the rest keep their defaults.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace cooldad {
 
 const std::vector<StoryNode>& opening_branches() {
