@@ -229,5 +229,34 @@ TEST(StoryGraphTest, WholeGraphIsSound) {
   EXPECT_EQ(endings, 39);
 }
 
+TEST(StoryGraphTest, CheckFindsBrokenRecords) {
+  const StoryNode first{.id = "identity_question",
+                        .kind = Kind::question,
+                        .options = {"(a) on", "(b) loop"},
+                        .choices = {{'a', "ending_short"}, {'b', "loop_question"}},
+                        .reprompt = Reprompt::long_message};
+  const StoryNode short_text{
+      .id = "ending_short", .kind = Kind::ending, .text = {narrative_line(5, "four")}};
+  const StoryNode loop{.id = "loop_question",
+                       .kind = Kind::question,
+                       .options = {"(a) again"},
+                       .choices = {{'a', "loop_question"}},
+                       .reprompt = Reprompt::short_message};
+  const StoryNode lost{.id = "lost_passage", .kind = Kind::passage, .next = "nowhere"};
+  const StoryGraph graph({&first, &short_text, &loop, &lost});
+  const std::vector<std::string> problems = graph.check();
+  const std::string all = [&] {
+    std::string joined;
+    for (const std::string& p : problems) joined += p + "\n";
+    return joined;
+  }();
+  for (const char* want :
+       {"ending_short text: narrative of 4 characters, not 5",
+        "ending_short: ending without a title", "lost_passage: transfer to missing node nowhere",
+        "lost_passage: unreachable", "loop_question: no path to the end screen"}) {
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  }
+}
+
 }  // namespace
 }  // namespace cooldad

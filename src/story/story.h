@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cooldad {
@@ -101,7 +102,8 @@ const std::vector<StoryNode>& eighth_dimension();  // eighth_dimension.cpp
 // Every node of the story, looked up by id.
 class StoryGraph {
  public:
-  StoryGraph();
+  StoryGraph();  // the whole story
+  explicit StoryGraph(std::vector<const StoryNode*> nodes) : nodes_(std::move(nodes)) {}
   const StoryNode* find(std::string_view id) const;
   const std::vector<const StoryNode*>& nodes() const { return nodes_; }
   // Every node id a node can transfer to (end_screen included for endings).

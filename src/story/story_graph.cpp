@@ -152,6 +152,26 @@ std::vector<std::string> StoryGraph::check() const {
   for (const StoryNode* node : nodes_) {
     if (seen.count(node->id) == 0) problems.push_back(std::string(node->id) + ": unreachable");
   }
+  // Every node leads on to the end screen by some path.
+  std::set<std::string_view> ends{kEndScreen};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const StoryNode* node : nodes_) {
+      if (ends.count(node->id) != 0) continue;
+      for (std::string_view next : transfers(*node)) {
+        if (ends.count(next) != 0) {
+          ends.insert(node->id);
+          grew = true;
+          break;
+        }
+      }
+    }
+  }
+  for (const StoryNode* node : nodes_) {
+    if (ends.count(node->id) == 0) {
+      problems.push_back(std::string(node->id) + ": no path to the end screen");
+    }
+  }
   return problems;
 }
 
