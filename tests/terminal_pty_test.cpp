@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
+#include "platform/sim/sim_platform.h"
 #include "platform/terminal/probe/probe_scenes.h"
 #include "platform/terminal/terminal_colors.h"
 
@@ -211,6 +213,9 @@ struct TermCase {
   const char* term;
   int colors;
 };
+void PrintTo(const TermCase& c, std::ostream* out) {
+  *out << c.term;
+}
 
 class PtyScenes : public PtyTest, public ::testing::WithParamInterface<TermCase> {};
 
@@ -241,6 +246,34 @@ TEST_P(PtyScenes, ShowsEachScreenAsTheModelSaysAndGivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Terminals, PtyScenes,
                          ::testing::Values(TermCase{"tmux-256color", 256}, TermCase{"screen", 8}),
                          [](const auto& info) { return std::to_string(info.param.colors); });
+
+TEST_F(PtyTest, ConsoleScreensAndLineEditingReachTheTerminal) {
+  SimPlatform::Options options;
+  options.size = {kRows, kCols};
+  SimPlatform sim(options);
+  Console expected(sim);
+  probe::console_scene(expected);
+
+  start("TERM=tmux-256color \"$PROBE\" log --console");
+  ASSERT_TRUE(eventually([&] { return logged("shown scene"); })) << log();
+  EXPECT_EQ(shows(expected.screen(), 256), "");
+  EXPECT_EQ(pane("#{cursor_flag}"), "0");
+
+  // Overwrite mode: "Bpb", back two, "o" over the "p".
+  tmux("send-keys x");
+  tmux("send-keys -l Bpb");
+  tmux("send-keys Left Left o Enter");
+  ASSERT_TRUE(eventually([&] { return logged("shown answer"); })) << log();
+  EXPECT_TRUE(logged("answer Bob")) << log();
+  sim.answer("Bob");
+  expected.read_answer("Name");
+  EXPECT_EQ(shows(expected.screen(), 256), "");
+
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  expect_given_back();
+}
 
 TEST_F(PtyTest, DecodesEditingKeysBreakAndEnterInAllTheirForms) {
   start("TERM=screen \"$PROBE\" log");

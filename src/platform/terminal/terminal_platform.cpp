@@ -256,8 +256,9 @@ void TerminalPlatform::close_wake_pipe() {
 void TerminalPlatform::restore() {
   if (!active_) return;
   active_ = false;
-  if (audio_) audio_->close();
+  if (audio_) audio_->stop();
   leave_curses();
+  if (audio_) audio_->close();  // can take a quarter second: the terminal comes back first
   delwin(input_);
   input_ = nullptr;
   delscreen(screen_);

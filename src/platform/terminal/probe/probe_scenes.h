@@ -2,8 +2,10 @@
 // the benchmark compare what a terminal shows with them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/screen.h"
 
 namespace cooldad::probe {
@@ -55,6 +57,27 @@ inline Screen probe_scene(int number) {
     screen.cursor_col = kCols + 1;
   }
   return screen;
+}
+
+// The same kind of thing through the console: colours, a wrapping text, a cursor move and
+// enough lines to scroll the text rows.
+inline void console_scene(Console& console) {
+  console.set_colors(0, 1);
+  console.clear_screen();
+  console.set_text_mode();
+  console.write_line("GET READY MOTHERFUCKERS");
+  console.set_colors(14, 4);
+  console.write_line("yellow on red");
+  console.set_colors(10, 9);
+  console.write_text(std::string(30, '-'));
+  console.write_line(std::string(70, '+'));
+  for (int i = 1; i <= 40; ++i) {
+    console.set_colors(i % 16, i % 8);
+    console.write_line("line " + std::to_string(i));
+  }
+  console.move_cursor(20, 5);
+  console.set_colors(15, 6);
+  console.write_text("white on brown");
 }
 
 }  // namespace cooldad::probe

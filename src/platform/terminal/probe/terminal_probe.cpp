@@ -1,7 +1,9 @@
 // Drives the terminal backend through a fixed sequence of screens for the pseudo-terminal
 // test: logs every key it gets and every screen it shows to the file given as argument.
-//   terminal_probe LOG [--sound]
+//   terminal_probe LOG [--sound | --console]
 // Keys: n shows the next screen, p pauses 60 seconds (a key ends it), q quits.
+// With --console the screens come from the console: its scene, a key, then one answer read
+// after "Name? ", then a key.
 #include <unistd.h>
 
 #include <csignal>
@@ -51,13 +53,33 @@ std::string key_name(const Key& key) {
 }
 
 FILE* g_log = nullptr;
+bool g_console = false;
 
 void log_line(const std::string& line) {
   std::fprintf(g_log, "%s\n", line.c_str());
   std::fflush(g_log);
 }
 
+int run_console(cooldad::Platform& platform) {
+  cooldad::Console console(platform);
+  try {
+    cooldad::probe::console_scene(console);
+    console.present();
+    log_line("shown scene");
+    console.wait_for_any_key();
+    log_line("answer " + console.read_answer("Name"));
+    console.present();
+    log_line("shown answer");
+    console.wait_for_any_key();
+  } catch (const cooldad::IllegalFunctionCall&) {
+    log_line("too small");
+    return 1;
+  }
+  return 0;
+}
+
 int run(cooldad::Platform& platform) {
+  if (g_console) return run_console(platform);
   const cooldad::TermSize size = platform.size();
   log_line("ready " + std::to_string(size.rows) + "x" + std::to_string(size.cols) + " pid " +
            std::to_string(getpid()));
@@ -92,7 +114,7 @@ int run(cooldad::Platform& platform) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: terminal_probe LOG [--sound]\n");
+    std::fprintf(stderr, "usage: terminal_probe LOG [--sound | --console]\n");
     return 2;
   }
   g_log = std::fopen(argv[1], "a");
@@ -102,6 +124,7 @@ int main(int argc, char** argv) {
   }
   cooldad::TerminalOptions options;
   options.no_sound = !(argc > 2 && std::strcmp(argv[2], "--sound") == 0);
+  g_console = argc > 2 && std::strcmp(argv[2], "--console") == 0;
   std::string error;
   auto platform = cooldad::make_terminal_platform(error, options);
   if (!platform) {
