@@ -1,0 +1,13 @@
+# The speaker's own test binary: builds and runs without the rest of the native backend.
+if(TARGET PkgConfig::SDL2)
+  file(GLOB COOLDAD_AUDIO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/audio/*.cpp)
+  add_library(cooldad_audio STATIC EXCLUDE_FROM_ALL ${COOLDAD_AUDIO_SOURCES})
+  target_include_directories(cooldad_audio PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(cooldad_audio PUBLIC PkgConfig::SDL2 ${CMAKE_DL_LIBS})
+  if(COOLDAD_TESTS)
+    find_package(GTest REQUIRED)
+    file(GLOB COOLDAD_AUDIO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/audio_*.cpp)
+    add_executable(audio_tests EXCLUDE_FROM_ALL ${COOLDAD_AUDIO_TEST_SOURCES})
+    target_link_libraries(audio_tests PRIVATE cooldad_audio GTest::gtest GTest::gtest_main)
+  endif()
+endif()

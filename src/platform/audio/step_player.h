@@ -1,0 +1,81 @@
+// The step schedule as the audio callback sees it: steps handed over from the game thread
+// through a lock-free ring, mapped from the game's clock onto output samples.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/audio/square_synth.h"
+#include "platform/platform.h"
+
+namespace cooldad {
+
+// One producer (the game thread: push, stop, restart_clock) and one consumer (the audio
+// callback: render). Nothing here allocates or locks after construction.
+//
+// Clock: the first render after construction or restart_clock() anchors the output so that
+// its first sample plays game time `now - lag`; every later buffer continues where the last
+// one ended, and the difference between that and `now - lag` is corrected a little per
+// buffer, so a device clock that runs slow or fast against the game clock stays in step.
+// A buffer that comes more than kMaxLate behind re-anchors (the device stalled).
+class StepPlayer {
+ public:
+  static constexpr int kCapacity = 1024;          // steps in flight
+  static constexpr Nanos kMaxLate = 100'000'000;  // ns
+
+  // `lag` must cover one buffer plus the jitter of the callback, so that a step that
+  // arrives by its start time is always there before its first sample is rendered.
+  StepPlayer(int rate, Nanos lag);
+
+  // Game thread. False if the ring is full (the step is dropped). Silence steps and steps
+  // that would overlap the last one pushed are trimmed or left out.
+  bool push(const SoundStep& step);
+  // Game thread: the next render fades out at once and drops every step pushed so far.
+  void stop();
+  // Game thread: the next render anchors afresh (the device was paused).
+  void restart_clock();
+
+  // Audio thread: the next `n` samples, rendered for a buffer asked for at game time `now`.
+  void render(float* out, int n, Nanos now);
+
+  // Either thread: no step is waiting and the last render ended in silence.
+  [[nodiscard]] bool idle() const;
+  [[nodiscard]] int rate() const { return rate_; }
+  [[nodiscard]] Nanos lag() const { return lag_; }
+
+ private:
+  struct Slot {
+    SoundStep step;
+    std::uint32_t generation = 0;
+  };
+
+  void follow_clock(Nanos now, int n);
+  // The oldest step still to play, after dropping those pushed before the last stop().
+  const Slot* front();
+  void pop();
+  // Game time `t` as a sample position in the buffer being rendered.
+  [[nodiscard]] double position(Nanos t) const;
+
+  const int rate_;
+  const Nanos lag_;
+  const double ns_per_sample_;
+  SquareSynth synth_;
+
+  // Producer side.
+  Nanos last_end_ = 0;
+  bool any_pushed_ = false;
+  // Shared.
+  std::array<Slot, kCapacity> slots_{};
+  std::atomic<std::uint32_t> head_{0};  // next slot to read (consumer writes)
+  std::atomic<std::uint32_t> tail_{0};  // next slot to write (producer writes)
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<bool> restart_{true};
+  std::atomic<bool> silent_{true};
+  // Consumer side.
+  std::uint32_t seen_generation_ = 0;
+  Nanos cursor_ = 0;          // game time of the next sample, whole ns
+  double cursor_frac_ = 0.0;  // and the fraction of a ns
+};
+
+}  // namespace cooldad

@@ -1,0 +1,179 @@
+// The speaker through SDL itself: the file-writing driver for sound, the null drivers for
+// a machine without any.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_analysis.h"
+#include "platform/audio/sdl_audio.h"
+
+namespace cooldad {
+namespace {
+
+namespace fs = std::filesystem;
+
+Nanos steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class Env {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  ~Env() {
+    for (std::size_t k = saved_.size(); k-- > 0;) {
+      const auto& [name, old] = saved_[k];
+      if (old) {
+        setenv(name, old->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Collects whatever is written to fd 2 while it lives.
+class StderrCapture {
+ public:
+  explicit StderrCapture(const fs::path& file) : file_(file) {
+    saved_ = dup(STDERR_FILENO);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  std::string finish() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    std::ifstream in(file_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  ~StderrCapture() { finish(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+ private:
+  fs::path file_;
+  int saved_ = -1;
+};
+
+class AudioDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cooldad-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  Env env_;
+};
+
+// 300 Hz then 257 Hz for 3 ticks each (33 timer periods of 2048/1193180 s a tick), right
+// after each other, as the title sequence plays them.
+TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
+  const fs::path raw = dir_ / "out.raw";
+  env_.set("SDL_AUDIODRIVER", "disk");
+  env_.set("SDL_DISKAUDIOFILE", raw.string());
+  env_.set("SDL_DISKAUDIODELAY", "10");  // one 480-frame buffer at 48 kHz: real time
+  StderrCapture err(dir_ / "stderr.txt");
+  {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.available()) << audio.problem();
+    EXPECT_EQ(audio.problem(), "");
+    EXPECT_EQ(audio.driver(), "disk");
+    ASSERT_EQ(audio.rate(), 48000);
+    ASSERT_EQ(audio.buffer_frames(), 480);
+
+    constexpr Nanos kTicks3 = 3LL * 33 * 2048 * 1'000'000'000 / 1193180;
+    const Nanos start = steady_now() + 50'000'000;
+    audio.schedule({start, start + kTicks3, 300});
+    audio.schedule({start + kTicks3, start + 2 * kTicks3, 257});
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(start + 2 * kTicks3 + 200'000'000)));
+    audio.close();
+    audio.close();  // a second close does nothing
+    EXPECT_FALSE(audio.available());
+  }
+  EXPECT_EQ(err.finish(), "");  // not even the disk driver's greeting
+
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  ASSERT_GT(samples.size(), 48000U * 3 / 10);
+
+  const auto tones = audio_test::find_tones(samples, 48000, 480);
+  ASSERT_EQ(tones.size(), 2U);
+  EXPECT_NEAR(tones[0].freq, 300, 1.5);
+  EXPECT_NEAR(tones[1].freq, 257, 1.5);
+  const double tick3_ms = 3 * 33 * 2048 * 1000.0 / 1193180;  // 169.9 ms
+  EXPECT_NEAR((tones[0].end - tones[0].begin) / 48.0, tick3_ms, 5);
+  EXPECT_NEAR((tones[1].end - tones[1].begin) / 48.0, tick3_ms + 1, 5);  // and the fade
+}
+
+struct Silent {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> env;
+  const char* reason;  // part of problem()
+};
+
+class NoSound : public testing::TestWithParam<Silent> {};
+
+// Without a device the game goes on silently: nothing on stderr, a reason to show later,
+// and every call harmless.
+TEST_P(NoSound, RunsSilentlyAndSaysWhy) {
+  const Silent& c = GetParam();
+  Env env;
+  for (const auto& [name, value] : c.env) env.set(name, value);
+  std::string dir = (fs::temp_directory_path() / "cooldad-audio-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  StderrCapture err(fs::path(dir) / "stderr.txt");
+  {
+    SdlAudio audio;
+    EXPECT_FALSE(audio.available());
+    EXPECT_NE(audio.problem().find(c.reason), std::string::npos) << audio.problem();
+    const Nanos now = steady_now();
+    audio.schedule({now, now + 50'000'000, 440});
+    audio.stop();
+    audio.close();
+    audio.close();
+  }
+  EXPECT_EQ(err.finish(), "");
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, NoSound,
+    testing::Values(
+        Silent{"Dummy", {{"SDL_AUDIODRIVER", "dummy"}}, "dummy"},
+        // alsa-lib complains on stderr about a card that is not there
+        Silent{"MissingAlsaCard", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "hw:97,0"}}, "ALSA"},
+        Silent{"UnknownDriver", {{"SDL_AUDIODRIVER", "nosuchdriver"}}, "nosuchdriver"}),
+    [](const testing::TestParamInfo<Silent>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace cooldad
