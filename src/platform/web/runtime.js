@@ -297,19 +297,45 @@ var CooldadWeb = (() => {
   api.nextKey = () => (api.keys.length ? api.keys.shift() : -1);
   api.keyWaiting = () => api.keys.length > 0;
 
-  // Resolves when a key is waiting or after `ms` (never, if ms < 0).
+  // Browser timers fire up to a few ms late. A timed wait sleeps on a timer until shortly
+  // before its deadline and covers the rest in message-channel hops, each a task of its own
+  // that lets the page run on; the game then resumes in a fresh task, out of reach of the
+  // clamp that browsers put on timers set from timers.
+  const kTimerMargin = 2;  // ms
+  const hops = [];
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => hops.shift()();
+  const hop = (fn) => {
+    hops.push(fn);
+    channel.port2.postMessage(0);
+  };
+
+  // Resolves when a key is waiting or at `ms` from now (never, if ms < 0).
   api.wait = (ms) => new Promise((resolve) => {
     if (api.keys.length) {
       resolve();
       return;
     }
+    const deadline = performance.now() + ms;
     let timer = null;
-    wake = () => {
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
       wake = null;
       if (timer !== null) clearTimeout(timer);
       resolve();
     };
-    if (ms >= 0) timer = setTimeout(wake, Math.ceil(ms));
+    const approach = () => {
+      if (done) return;
+      if (performance.now() >= deadline) {
+        finish();
+      } else {
+        hop(approach);
+      }
+    };
+    wake = finish;
+    if (ms >= 0) timer = setTimeout(() => hop(approach), Math.max(0, ms - kTimerMargin));
   });
 
   api.present = (cells, mode, rows, cursorRow, cursorCol, cursorVisible) => {
@@ -341,6 +367,17 @@ var CooldadWeb = (() => {
       cursor: {row: screen.cursorRow, col: screen.cursorCol, visible: screen.cursorVisible},
       cells,
     };
+  };
+
+  // What the canvas shows now, as lines of text (the page's own screens included).
+  api.shownText = () => {
+    const lines = [];
+    for (let r = 0; r < kMaxRows; r++) {
+      let line = '';
+      for (let c = 0; c < kCols; c++) line += String.fromCharCode(display.cells[(r * kCols + c) * 3]);
+      lines.push(line.trimEnd());
+    }
+    return lines.join('\n');
   };
 
   api.secondsSinceMidnight = () => {

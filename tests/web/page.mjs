@@ -1,0 +1,117 @@
+// Serving the built page, starting the browser and reading the game's screen back.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const buildDir = path.resolve(process.env.COOLDAD_WEB_BUILD || path.join(here, '../../build-web'));
+export const artifactsDir = path.join(buildDir, 'artifacts');
+mkdirSync(artifactsDir, { recursive: true });
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium)');
+}
+
+export function launchBrowser() {
+  return chromium.launch({ executablePath: findChromium(), headless: true });
+}
+
+// python3's static file server on a free port of 127.0.0.1, serving `root`.
+export async function serve(root) {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'], {
+    cwd: root,
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    child.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const match = /port (\d+)/.exec(seen);
+      if (match) resolve(Number(match[1]));
+    });
+    child.on('exit', (code) => reject(new Error(`http.server exited with ${code}`)));
+  });
+  return { url: `http://127.0.0.1:${port}`, close: () => child.kill() };
+}
+
+// A page with the game loaded and waiting on its start screen. `failures` collects page
+// errors and failed requests.
+export async function openGame(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1300, height: 1400 } });
+  const failures = [];
+  page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) failures.push(`${r.status()} ${r.url()}`);
+  });
+  page.on('requestfailed', (r) => failures.push(`failed ${r.url()}`));
+  await page.goto(url);
+  await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+  return { page, failures };
+}
+
+export function screenModel(page) {
+  return page.evaluate(() => CooldadWeb.screenModel());
+}
+
+export function rowText(model, row) {
+  return model.cells[row - 1].map((c) => c[0]).join('');
+}
+
+// Waits until the screen shows `text` (and, if `reading`, a read waits for keys).
+export async function waitForText(page, text, { reading = false, timeout = 120000 } = {}) {
+  await page.waitForFunction(
+    ([want, needRead]) => {
+      const m = CooldadWeb.screenModel();
+      if (!m || (needRead && !m.cursor.visible)) return false;
+      return m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
+    },
+    [text, reading],
+    { timeout, polling: 50 },
+  );
+}
+
+// Cells whose canvas pixels are not exactly the cell's background and text colours:
+// every cell must show its background, and a cell with a visible glyph its text colour.
+export function canvasMismatches(page) {
+  return page.evaluate(() => {
+    const m = CooldadWeb.screenModel();
+    const canvas = document.getElementById('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const cw = COOLDAD_FONT.width;
+    const ch = COOLDAD_FONT.height;
+    const bad = [];
+    for (let r = 0; r < m.rows; r++) {
+      for (let c = 0; c < m.cols; c++) {
+        if (m.cursor.visible && r === m.cursor.row - 1 && c === Math.min(m.cursor.col, 80) - 1) continue;
+        const [text, fg, bg] = m.cells[r][c];
+        const seen = new Set();
+        for (let y = 0; y < ch; y++) {
+          for (let x = 0; x < cw; x++) {
+            const i = ((r * ch + y) * canvas.width + c * cw + x) * 4;
+            seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+          }
+        }
+        const fgc = COOLDAD_PALETTE[fg];
+        const bgc = COOLDAD_PALETTE[bg];
+        const ok = seen.has(bgc) && [...seen].every((p) => p === fgc || p === bgc) &&
+            (text === ' ' || fgc === bgc || seen.has(fgc));
+        if (!ok) bad.push({ row: r + 1, col: c + 1, text, fg, bg, seen: [...seen].map((p) => p.toString(16)) });
+      }
+    }
+    return bad;
+  });
+}
