@@ -1,0 +1,18 @@
+# The story graph as a picture: story_graph writes DOT, Graphviz renders it.
+find_program(DOT_EXECUTABLE dot)
+if(TARGET story_graph AND DOT_EXECUTABLE)
+  set(COOLDAD_STORY_DOT ${CMAKE_BINARY_DIR}/story-graph.dot)
+  set(COOLDAD_STORY_SVG ${CMAKE_BINARY_DIR}/story-graph.svg)
+  add_custom_command(
+    OUTPUT ${COOLDAD_STORY_SVG}
+    COMMAND story_graph > ${COOLDAD_STORY_DOT}
+    COMMAND ${DOT_EXECUTABLE} -Tsvg -o ${COOLDAD_STORY_SVG} ${COOLDAD_STORY_DOT}
+    DEPENDS story_graph
+    COMMENT "Rendering the story graph to ${COOLDAD_STORY_SVG}"
+    VERBATIM)
+  add_custom_target(story_graph_svg DEPENDS ${COOLDAD_STORY_SVG})
+else()
+  message(STATUS "Graphviz dot not found: the story_graph_svg target renders nothing")
+  add_custom_target(story_graph_svg
+    COMMAND ${CMAKE_COMMAND} -E echo "story_graph_svg: Graphviz dot not found, nothing rendered")
+endif()
