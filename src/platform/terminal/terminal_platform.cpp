@@ -108,6 +108,7 @@ class TerminalPlatform final : public Platform {
     return term_.rows >= want.rows && term_.cols >= want.cols;
   }
   void install_signals();
+  void claim_signals();
   void uninstall_signals();
   void close_wake_pipe();
   // Sleeps in poll until input, a signal or the deadline; decodes what was typed.
@@ -174,6 +175,9 @@ bool TerminalPlatform::start(std::string& error) {
   wake_read_ = fds[0];
   wake_write_ = fds[1];
 
+  // The user's dispositions are saved before SDL can put in handlers of its own; ours are
+  // put in again afterwards, so neither SDL's nor ncurses' are used.
+  install_signals();
   if (!options_.no_sound) {
     audio_ = std::make_unique<SdlAudio>();
     g_sound_problem =
@@ -182,8 +186,7 @@ bool TerminalPlatform::start(std::string& error) {
     g_sound_problem.clear();
   }
 
-  // Our handlers go in first, so that neither SDL's nor ncurses' own are used.
-  install_signals();
+  claim_signals();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     uninstall_signals();
@@ -230,12 +233,19 @@ void TerminalPlatform::install_signals() {
     const bool ignored = old.sa_handler == SIG_IGN && (sig != SIGWINCH && sig != SIGCONT);
     if (sig == SIGTSTP) suspend_allowed_ = !ignored;
     if (ignored) continue;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, &old_actions_[i]);
+    old_actions_[i] = old;
     caught_[i] = true;
+  }
+  claim_signals();
+}
+
+void TerminalPlatform::claim_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
+    if (caught_[i]) sigaction(kCaughtSignals[i], &action, nullptr);
   }
 }
 
