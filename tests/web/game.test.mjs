@@ -169,7 +169,7 @@ after(async () => {
 });
 
 describe('the web page', () => {
-  test('plays a whole game: title screen, three answers, an ending, the closing screen', { timeout: 240000 }, async () => {
+  test('plays a whole game: title screen, three answers, an ending, the closing screen', { timeout: 240000 }, async (t) => {
     const { page, failures } = await openGame(browser, `${server.url}/cooldad.html`);
     await page.screenshot({ path: path.join(artifactsDir, 'start.png') });
     assert.match(await page.locator('link[rel=icon]').getAttribute('href'), /^favicon\.ico$/);
@@ -215,9 +215,18 @@ describe('the web page', () => {
     assert.match(await page.evaluate(() => CooldadWeb.shownText()), /^ +The game has ended\.$/m);
     await page.screenshot({ path: path.join(artifactsDir, 'ended.png') });
 
+    // Figures for the record, not for passing: this machine's load decides them.
     const stats = await page.evaluate(() => CooldadWeb.stats);
     writeFileSync(path.join(artifactsDir, 'timings.json'), JSON.stringify(stats, null, 2));
     assert.ok(stats.keyToPresent.length >= 5, 'typed keys were timed');
+    const spread = (xs) => {
+      const sorted = [...xs].sort((a, b) => a - b);
+      return `median ${sorted[sorted.length >> 1].toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms`;
+    };
+    t.diagnostic(`page load to first frame: ${stats.firstFrame.toFixed(0)} ms`);
+    t.diagnostic(`start key to the game's first frame: ${(stats.firstGameFrame - stats.gameStart).toFixed(0)} ms`);
+    t.diagnostic(`typed key to its echo on the canvas: ${spread(stats.keyToPresent)}`);
+    t.diagnostic(`typed key to the next frame: ${spread(stats.keyToFrame)}`);
 
     await page.locator('#again').click();
     await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
@@ -227,9 +236,12 @@ describe('the web page', () => {
 
   test('Ctrl+C at a question breaks off the game and the page closes it', { timeout: 120000 }, async () => {
     const { page, failures } = await openGame(browser, `${server.url}/cooldad.html`);
-    await page.keyboard.press('x');
+    // The start key held down: its repeats are not typed either.
+    await page.keyboard.down('x');
+    await page.keyboard.down('x');
+    await page.keyboard.up('x');
     await skipPausesUntil(page, 'OK new phone who dis');
-    assert.equal(typedLine(await screenModel(page)), '', 'Shift types nothing');
+    assert.equal(typedLine(await screenModel(page)), '', 'neither the start key nor Shift typed');
     await page.keyboard.press('Control+c');
     await waitForText(page, 'Hit any key to return to system');
     const model = await screenModel(page);

@@ -221,15 +221,19 @@ var CooldadWeb = (() => {
     return COOLDAD_KEY.other << 8;
   };
 
+  let startCode = null;  // the start key, while it is held down
+
   function onKey(e) {
     if (api.state === 'ended' || api.state === 'loading') return;
     const key = api.keyOf(e);
     if (key === null) return;
     if (!/^F\d+$/.test(e.key)) e.preventDefault();  // function keys stay the browser's
     if (api.state === 'start') {
+      startCode = e.code;
       begin();
       return;
     }
+    if (e.repeat && e.code === startCode) return;  // the start key's repeats are not typed
     if (keyTime === null && screen && screen.cursorVisible && key >> 8 === COOLDAD_KEY.character) {
       keyTime = performance.now();
     }
@@ -265,6 +269,9 @@ var CooldadWeb = (() => {
     canvas = document.getElementById('canvas');
     display = new CooldadTextCanvas(canvas, COOLDAD_FONT, kMaxRows, kCols);
     window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', (e) => {
+      if (e.code === startCode) startCode = null;
+    });
     canvas.addEventListener('pointerdown', () => begin());
     const fit = () => {
       const box = document.getElementById('screen');

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the web page and plays it in Debian's Chromium, headless; installs what is missing.
+# Screenshots and timings go to build-web/artifacts.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${COOLDAD_WEB_BUILD:-$root/build-web}"
+"$root/tools/web/build.sh" "$build"
+"$root/tools/web/install.sh" chromium python3
+# Node 20 and npm come with the machine; Debian's are the fallback.
+command -v node >/dev/null || "$root/tools/web/install.sh" nodejs
+command -v npm >/dev/null || "$root/tools/web/install.sh" npm
+cd "$here"
+npm ci --no-audit --no-fund --loglevel=error
+COOLDAD_WEB_BUILD="$build" node --test game.test.mjs

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the web page with Debian's emscripten, installing it first if needed:
+#   build-web/web/         cooldad.html, cooldad.js, cooldad.wasm, favicon.ico
+#   build-web/web-single/  cooldad.html, everything in one file
+# Usage: tools/web/build.sh [build folder]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build-web}"
+"$root/tools/web/install.sh" emscripten cmake make
+# Emscripten's link step needs Debian's node modules (acorn and others).
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+for f in "$build"/web/cooldad.{html,js,wasm} "$build"/web/favicon.ico "$build"/web-single/cooldad.html; do
+  printf '%-48s %8d bytes, %8d gzipped\n' "${f#"$build"/}" "$(stat -c %s "$f")" "$(gzip -9 -c "$f" | wc -c)"
+done
