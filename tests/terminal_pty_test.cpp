@@ -363,7 +363,11 @@ TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
       80, 43, "bash");
   ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
   tmux("send-keys C-z");
-  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "during"); })) << log();
+  // The shell creates the file before stty has written into it.
+  ASSERT_TRUE(eventually([&] {
+    const std::string during = read_file(dir_ / "during");
+    return !during.empty() && during.back() == '\n';
+  })) << log();
   EXPECT_EQ(read_file(dir_ / "stopped"), "148\n");  // stopped by SIGTSTP
   EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "during"));
   EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "0 1");
