@@ -227,6 +227,7 @@ describe('the web page', () => {
     t.diagnostic(`start key to the game's first frame: ${(stats.firstGameFrame - stats.gameStart).toFixed(0)} ms`);
     t.diagnostic(`typed key to its echo on the canvas: ${spread(stats.keyToPresent)}`);
     t.diagnostic(`typed key to the next frame: ${spread(stats.keyToFrame)}`);
+    t.diagnostic(`tones that arrived after their start: ${await page.evaluate(() => CooldadWeb.synth.lateSteps)}`);
 
     await page.locator('#again').click();
     await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');

@@ -135,16 +135,23 @@ class CooldadTextCanvas {
 }
 
 // The tone generator: one square-wave oscillator whose frequency and gain follow the
-// step schedule. Platform time (ms) maps to context time (s) by one fixed offset, taken
-// at the first step unless given: context time = ms / 1000 + offset.
+// step schedule. Platform time (ms) maps to context time (s) by one offset: context time =
+// ms / 1000 + offset. Given, it stays; otherwise it is taken at the first step, `lead` s
+// ahead of the context's clock, and taken anew only while the speaker is idle and only if
+// the context's clock has drifted more than `drift` s from the page clock since (sound
+// devices keep their own time, and a suspended context stops it).
 class CooldadSquareSynth {
   constructor(ctx, options) {
     const opts = options || {};
     this.ctx = ctx;
     this.volume = opts.volume === undefined ? 0.1 : opts.volume;
-    this.offset = opts.offset === undefined ? null : opts.offset;
+    this.fixed = opts.offset !== undefined;
+    this.offset = this.fixed ? opts.offset : null;
     this.clock = opts.clock || (() => performance.now());
-    this.lead = opts.lead === undefined ? 0.03 : opts.lead;  // s of headroom for the first step
+    this.lead = opts.lead === undefined ? 0.03 : opts.lead;
+    this.drift = opts.drift === undefined ? 0.02 : opts.drift;
+    this.busyUntil = -Infinity;  // context time when the last scheduled step ends
+    this.lateSteps = 0;  // steps that were due before they arrived, and so start late
     this.osc = ctx.createOscillator();
     this.osc.type = 'square';
     this.gain = ctx.createGain();
@@ -154,20 +161,24 @@ class CooldadSquareSynth {
     this.osc.start();
   }
 
-  contextTime(ms) {
-    if (this.offset === null) this.offset = this.ctx.currentTime + this.lead - this.clock() / 1000;
-    return ms / 1000 + this.offset;
-  }
-
   // One step: `freq` Hz (0 for silence) from `startMs` to `endMs`.
   schedule(startMs, endMs, freq) {
     const now = this.ctx.currentTime;
-    const t1 = this.contextTime(endMs);
-    if (t1 <= now) return;
-    const t0 = Math.max(this.contextTime(startMs), now);
+    if (!this.fixed && now >= this.busyUntil) {
+      const offset = now + this.lead - this.clock() / 1000;
+      if (this.offset === null || Math.abs(offset - this.offset) > this.drift) this.offset = offset;
+    }
+    const t1 = endMs / 1000 + this.offset;
+    let t0 = startMs / 1000 + this.offset;
+    if (t0 < now) {
+      ++this.lateSteps;
+      t0 = now;
+    }
+    if (t1 <= t0) return;
     if (freq > 0) this.osc.frequency.setValueAtTime(freq, t0);
     this.gain.gain.setValueAtTime(freq > 0 ? this.volume : 0, t0);
     this.gain.gain.setValueAtTime(0, t1);
+    this.busyUntil = t1;
   }
 
   stop() {
@@ -175,6 +186,7 @@ class CooldadSquareSynth {
     this.gain.gain.cancelScheduledValues(0);
     this.osc.frequency.cancelScheduledValues(0);
     this.gain.gain.setValueAtTime(0, now);
+    this.busyUntil = -Infinity;
   }
 }
 
@@ -310,9 +322,12 @@ var CooldadWeb = (() => {
   // clamp that browsers put on timers set from timers.
   const kTimerMargin = 2;  // ms
   const hops = [];
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => hops.shift()();
+  let channel = null;
   const hop = (fn) => {
+    if (channel === null) {
+      channel = new MessageChannel();
+      channel.port1.onmessage = () => hops.shift()();
+    }
     hops.push(fn);
     channel.port2.postMessage(0);
   };
