@@ -69,9 +69,10 @@ void check_steps(const StoryNode& node, const std::vector<Step>& steps, const ch
 }
 
 bool ends_with_line_end(const StoryNode& node) {
-  for (auto it = node.text.rbegin(); it != node.text.rend(); ++it) {
-    if (it->op == Op::line || it->op == Op::empty_lines) return true;
-    if (it->op == Op::text) return false;
+  for (std::size_t i = node.text.size(); i-- > 0;) {
+    const Op op = node.text[i].op;
+    if (op == Op::line || op == Op::empty_lines) return true;
+    if (op == Op::text) return false;
   }
   return false;
 }
