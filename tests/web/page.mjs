@@ -1,14 +1,15 @@
 // Serving the built page, starting the browser and reading the game's screen back.
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync } from 'node:fs';
+import {spawn} from 'node:child_process';
+import {accessSync, constants, mkdirSync} from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const buildDir = path.resolve(process.env.COOLDAD_WEB_BUILD || path.join(here, '../../build-web'));
+export const buildDir =
+    path.resolve(process.env.COOLDAD_WEB_BUILD || path.join(here, '../../build-web'));
 export const artifactsDir = path.join(buildDir, 'artifacts');
-mkdirSync(artifactsDir, { recursive: true });
+mkdirSync(artifactsDir, {recursive: true});
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -27,7 +28,7 @@ function findChromium() {
 }
 
 export function launchBrowser() {
-  return chromium.launch({ executablePath: findChromium(), headless: true });
+  return chromium.launch({executablePath: findChromium(), headless: true});
 }
 
 // python3's static file server on a free port of 127.0.0.1, serving `root`.
@@ -45,13 +46,13 @@ export async function serve(root) {
     });
     child.on('exit', (code) => reject(new Error(`http.server exited with ${code}`)));
   });
-  return { url: `http://127.0.0.1:${port}`, close: () => child.kill() };
+  return {url: `http://127.0.0.1:${port}`, close: () => child.kill()};
 }
 
 // A page with the game loaded and waiting on its start screen. `failures` collects page
 // errors and failed requests.
 export async function openGame(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 1300, height: 1400 } });
+  const page = await browser.newPage({viewport: {width: 1300, height: 1400}});
   const failures = [];
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
   page.on('response', (r) => {
@@ -60,27 +61,23 @@ export async function openGame(browser, url) {
   page.on('requestfailed', (r) => failures.push(`failed ${r.url()}`));
   await page.goto(url);
   await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
-  return { page, failures };
+  return {page, failures};
 }
 
-export function screenModel(page) {
-  return page.evaluate(() => CooldadWeb.screenModel());
-}
+export function screenModel(page) { return page.evaluate(() => CooldadWeb.screenModel()); }
 
-export function rowText(model, row) {
-  return model.cells[row - 1].map((c) => c[0]).join('');
-}
+export function rowText(model, row) { return model.cells[row - 1].map((c) => c[0]).join(''); }
 
 // Waits until the screen shows `text` (and, if `reading`, a read waits for keys).
-export async function waitForText(page, text, { reading = false, timeout = 120000 } = {}) {
+export async function waitForText(page, text, {reading = false, timeout = 120000} = {}) {
   await page.waitForFunction(
-    ([want, needRead]) => {
-      const m = CooldadWeb.screenModel();
-      if (!m || (needRead && !m.cursor.visible)) return false;
-      return m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
-    },
-    [text, reading],
-    { timeout, polling: 50 },
+      ([want, needRead]) => {
+        const m = CooldadWeb.screenModel();
+        if (!m || (needRead && !m.cursor.visible)) return false;
+        return m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
+      },
+      [text, reading],
+      {timeout, polling: 50},
   );
 }
 
@@ -96,7 +93,8 @@ export function canvasMismatches(page) {
     const bad = [];
     for (let r = 0; r < m.rows; r++) {
       for (let c = 0; c < m.cols; c++) {
-        if (m.cursor.visible && r === m.cursor.row - 1 && c === Math.min(m.cursor.col, 80) - 1) continue;
+        if (m.cursor.visible && r === m.cursor.row - 1 && c === Math.min(m.cursor.col, 80) - 1)
+          continue;
         const [text, fg, bg] = m.cells[r][c];
         const seen = new Set();
         for (let y = 0; y < ch; y++) {
@@ -109,7 +107,9 @@ export function canvasMismatches(page) {
         const bgc = COOLDAD_PALETTE[bg];
         const ok = seen.has(bgc) && [...seen].every((p) => p === fgc || p === bgc) &&
             (text === ' ' || fgc === bgc || seen.has(fgc));
-        if (!ok) bad.push({ row: r + 1, col: c + 1, text, fg, bg, seen: [...seen].map((p) => p.toString(16)) });
+        if (!ok)
+          bad.push(
+              {row: r + 1, col: c + 1, text, fg, bg, seen: [...seen].map((p) => p.toString(16))});
       }
     }
     return bad;

@@ -1,57 +1,58 @@
 // The page's key mapping and tone scheduling, run in Node on stand-ins for the browser.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import {readFileSync} from 'node:fs';
 import path from 'node:path';
-import { describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import {describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.join(here, '../../src/platform/web');
 
 function loadRuntime() {
-  const sandbox = { MessageChannel, performance, setTimeout, clearTimeout, console };
+  const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
   vm.createContext(sandbox);
   for (const file of ['font.js', 'runtime.js']) {
-    vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, { filename: file });
+    vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
   }
   return sandbox;
 }
 
-const { CooldadWeb, CooldadSquareSynth, COOLDAD_KEY: K } = loadRuntime();
+const {CooldadWeb, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
 
 describe('keys', () => {
   const chr = (c) => (K.character << 8) | c.charCodeAt(0);
   const cases = [
-    [{ key: 'a' }, chr('a')],
-    [{ key: 'A', shiftKey: true }, chr('A')],
-    [{ key: ' ' }, chr(' ')],
-    [{ key: '~' }, chr('~')],
-    [{ key: '@', ctrlKey: true, altKey: true }, chr('@')],  // AltGr
-    [{ key: 'Enter' }, K.enter << 8],
-    [{ key: 'Backspace' }, K.backspace << 8],
-    [{ key: 'Delete' }, K.del << 8],
-    [{ key: 'Insert' }, K.insert << 8],
-    [{ key: 'ArrowLeft' }, K.left << 8],
-    [{ key: 'ArrowRight' }, K.right << 8],
-    [{ key: 'Home' }, K.home << 8],
-    [{ key: 'End' }, K.end << 8],
-    [{ key: 'Escape' }, K.escape << 8],
-    [{ key: 'c', ctrlKey: true }, K.brk << 8],
-    [{ key: 'C', ctrlKey: true, shiftKey: true }, K.brk << 8],
-    [{ key: 'Cancel', ctrlKey: true }, K.brk << 8],  // Ctrl+Break
-    [{ key: 'v', ctrlKey: true }, K.other << 8],
-    [{ key: 'Shift', shiftKey: true }, K.other << 8],
-    [{ key: 'ArrowUp' }, K.other << 8],
-    [{ key: 'Tab' }, K.other << 8],
-    [{ key: 'F5' }, K.other << 8],
-    [{ key: 'é' }, K.other << 8],
-    [{ key: 'r', metaKey: true }, null],  // the browser's own shortcuts
-    [{ key: 'a', isComposing: true }, null],
+    [{key: 'a'}, chr('a')],
+    [{key: 'A', shiftKey: true}, chr('A')],
+    [{key: ' '}, chr(' ')],
+    [{key: '~'}, chr('~')],
+    [{key: '@', ctrlKey: true, altKey: true}, chr('@')],  // AltGr
+    [{key: 'Enter'}, K.enter << 8],
+    [{key: 'Backspace'}, K.backspace << 8],
+    [{key: 'Delete'}, K.del << 8],
+    [{key: 'Insert'}, K.insert << 8],
+    [{key: 'ArrowLeft'}, K.left << 8],
+    [{key: 'ArrowRight'}, K.right << 8],
+    [{key: 'Home'}, K.home << 8],
+    [{key: 'End'}, K.end << 8],
+    [{key: 'Escape'}, K.escape << 8],
+    [{key: 'c', ctrlKey: true}, K.brk << 8],
+    [{key: 'C', ctrlKey: true, shiftKey: true}, K.brk << 8],
+    [{key: 'Cancel', ctrlKey: true}, K.brk << 8],  // Ctrl+Break
+    [{key: 'v', ctrlKey: true}, K.other << 8],
+    [{key: 'Shift', shiftKey: true}, K.other << 8],
+    [{key: 'ArrowUp'}, K.other << 8],
+    [{key: 'Tab'}, K.other << 8],
+    [{key: 'F5'}, K.other << 8],
+    [{key: 'é'}, K.other << 8],
+    [{key: 'r', metaKey: true}, null],  // the browser's own shortcuts
+    [{key: 'a', isComposing: true}, null],
   ];
   for (const [event, want] of cases) {
     test(JSON.stringify(event), () => {
-      assert.equal(CooldadWeb.keyOf({ ctrlKey: false, altKey: false, metaKey: false, ...event }), want);
+      assert.equal(
+          CooldadWeb.keyOf({ctrlKey: false, altKey: false, metaKey: false, ...event}), want);
     });
   }
 });
@@ -68,8 +69,8 @@ function fakeContext() {
     currentTime: 0,
     log,
     destination: {},
-    createOscillator: () => ({ frequency: param('freq', log), connect() {}, start() {} }),
-    createGain: () => ({ gain: param('gain', log), connect() {} }),
+    createOscillator: () => ({frequency: param('freq', log), connect() {}, start() {}}),
+    createGain: () => ({gain: param('gain', log), connect() {}}),
   };
 }
 
@@ -77,16 +78,21 @@ describe('tone schedule', () => {
   test('maps a burst by one offset taken at its first step, lead ahead of the context', () => {
     const ctx = fakeContext();
     ctx.currentTime = 10;
-    const synth = new CooldadSquareSynth(ctx, { clock: () => 5000, lead: 0.03 });
+    const synth = new CooldadSquareSynth(ctx, {clock: () => 5000, lead: 0.03});
     synth.schedule(5001, 5057, 440);
     ctx.currentTime = 10.05;  // 50 ms of drift within the first step: the burst goes on
     synth.schedule(5057, 5113, 0);
     synth.schedule(5113, 5170, 220);
     const at = (ms) => 10.03 + (ms - 5000) / 1000;
     assert.deepEqual(ctx.log.map(([n, v, t]) => [n, v, Number(t.toFixed(6))]), [
-      ['freq', 440, at(5001)], ['gain', 0.1, at(5001)], ['gain', 0, at(5057)],
-      ['gain', 0, at(5057)], ['gain', 0, at(5113)],
-      ['freq', 220, at(5113)], ['gain', 0.1, at(5113)], ['gain', 0, at(5170)],
+      ['freq', 440, at(5001)],
+      ['gain', 0.1, at(5001)],
+      ['gain', 0, at(5057)],
+      ['gain', 0, at(5057)],
+      ['gain', 0, at(5113)],
+      ['freq', 220, at(5113)],
+      ['gain', 0.1, at(5113)],
+      ['gain', 0, at(5170)],
     ].map(([n, v, t]) => [n, v, Number(t.toFixed(6))]));
     assert.equal(synth.lateSteps, 0);
   });
@@ -94,7 +100,7 @@ describe('tone schedule', () => {
   test('takes the offset anew after silence only when the clocks drifted apart', () => {
     const ctx = fakeContext();
     let now = 0;
-    const synth = new CooldadSquareSynth(ctx, { clock: () => now, lead: 0.03, drift: 0.02 });
+    const synth = new CooldadSquareSynth(ctx, {clock: () => now, lead: 0.03, drift: 0.02});
     synth.schedule(0, 100, 440);
     const first = synth.offset;
     now = 1000;
@@ -109,13 +115,16 @@ describe('tone schedule', () => {
 
   test('starts a step that was due before it arrived at once, and counts it', () => {
     const ctx = fakeContext();
-    const synth = new CooldadSquareSynth(ctx, { offset: 0 });
+    const synth = new CooldadSquareSynth(ctx, {offset: 0});
     ctx.currentTime = 1.5;
     synth.schedule(1000, 2000, 300);
     synth.schedule(2000, 2100, 0);
     synth.schedule(1000, 1400, 300);  // over before it arrived: dropped
     assert.deepEqual(ctx.log.filter(([n]) => n === 'gain'), [
-      ['gain', 0.1, 1.5], ['gain', 0, 2], ['gain', 0, 2], ['gain', 0, 2.1],
+      ['gain', 0.1, 1.5],
+      ['gain', 0, 2],
+      ['gain', 0, 2],
+      ['gain', 0, 2.1],
     ]);
     assert.equal(synth.lateSteps, 2);
     synth.stop();

@@ -11,6 +11,8 @@ build="${1:-$root/build-web}"
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-for f in "$build"/web/cooldad.{html,js,wasm} "$build"/web/favicon.ico "$build"/web-single/cooldad.html; do
-  printf '%-48s %8d bytes, %8d gzipped\n' "${f#"$build"/}" "$(stat -c %s "$f")" "$(gzip -9 -c "$f" | wc -c)"
+for f in "$build"/web/{cooldad.html,cooldad.js,cooldad.wasm,favicon.ico} \
+         "$build"/web-single/cooldad.html; do
+  printf '%-24s %8d bytes, %8d gzipped\n' "${f#"$build"/}" \
+    "$(stat -c %s "$f")" "$(gzip -9 -c "$f" | wc -c)"
 done

@@ -4,14 +4,39 @@
 
 // The PC's sixteen text colours.
 var COOLDAD_PALETTE = [
-  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+  0x000000,
+  0x0000aa,
+  0x00aa00,
+  0x00aaaa,
+  0xaa0000,
+  0xaa00aa,
+  0xaa5500,
+  0xaaaaaa,
+  0x555555,
+  0x5555ff,
+  0x55ff55,
+  0x55ffff,
+  0xff5555,
+  0xff55ff,
+  0xffff55,
+  0xffffff,
 ];
 
 // Key kinds, numbered as the game's KeyKind.
 var COOLDAD_KEY = {
-  character: 0, enter: 1, backspace: 2, del: 3, insert: 4, left: 5, right: 6,
-  home: 7, end: 8, escape: 9, brk: 10, other: 11, closed: 12,
+  character: 0,
+  enter: 1,
+  backspace: 2,
+  del: 3,
+  insert: 4,
+  left: 5,
+  right: 6,
+  home: 7,
+  end: 8,
+  escape: 9,
+  brk: 10,
+  other: 11,
+  closed: 12,
 };
 
 // An 80-column text screen drawn cell by cell into an ImageData, only where it changed.
@@ -37,7 +62,7 @@ class CooldadTextCanvas {
       }
     });
     this.fallbackGlyph = glyphCount;
-    this.cells = new Uint8Array(maxRows * cols * 3);  // char, fg, bg per cell
+    this.cells = new Uint8Array(maxRows * cols * 3);       // char, fg, bg per cell
     this.drawn = new Int32Array(maxRows * cols).fill(-1);  // what each cell shows, packed
     this.rows = maxRows;
     this.cursor = {row: 1, col: 1, visible: false};
@@ -111,7 +136,8 @@ class CooldadTextCanvas {
     let p = row * this.ch * stride + col * this.cw;
     for (let y = 0; y < this.ch; y++, p += stride) {
       // The PC's underline cursor: two scan lines near the cell's foot, in the text colour.
-      const bits = cursor && y >= this.ch - 3 && y < this.ch - 1 ? 0xff : this.glyphs[g * this.ch + y];
+      const bits =
+          cursor && y >= this.ch - 3 && y < this.ch - 1 ? 0xff : this.glyphs[g * this.ch + y];
       for (let x = 0; x < this.cw; x++) this.pixels[p + x] = bits & (0x80 >> x) ? on : off;
     }
     const d = this.dirty;
@@ -129,8 +155,9 @@ class CooldadTextCanvas {
     const d = this.dirty;
     if (d === null) return;
     this.dirty = null;
-    this.ctx.putImageData(this.image, 0, 0, d.c0 * this.cw, d.r0 * this.ch,
-                          (d.c1 - d.c0 + 1) * this.cw, (d.r1 - d.r0 + 1) * this.ch);
+    this.ctx.putImageData(
+        this.image, 0, 0, d.c0 * this.cw, d.r0 * this.ch, (d.c1 - d.c0 + 1) * this.cw,
+        (d.r1 - d.r0 + 1) * this.ch);
   }
 }
 
@@ -151,7 +178,7 @@ class CooldadSquareSynth {
     this.lead = opts.lead === undefined ? 0.03 : opts.lead;
     this.drift = opts.drift === undefined ? 0.02 : opts.drift;
     this.busyUntil = -Infinity;  // context time when the last scheduled step ends
-    this.lateSteps = 0;  // steps that were due before they arrived, and so start late
+    this.lateSteps = 0;          // steps that were due before they arrived, and so start late
     this.osc = ctx.createOscillator();
     this.osc.type = 'square';
     this.gain = ctx.createGain();
@@ -201,19 +228,26 @@ var CooldadWeb = (() => {
     audio: null,
     synth: null,
     // Timings in ms on the page clock (0 is the start of page load).
-    stats: {firstFrame: null, gameStart: null, firstGameFrame: null, keyToPresent: [], keyToFrame: []},
+    stats:
+        {firstFrame: null, gameStart: null, firstGameFrame: null, keyToPresent: [], keyToFrame: []},
   };
-  let screen = null;  // the last screen the game presented
-  let wake = null;  // ends the game's current wait
+  let screen = null;     // the last screen the game presented
+  let wake = null;       // ends the game's current wait
   let startGame = null;  // ends the wait for the start key
-  let keyTime = null;  // when a typed key reached a waiting read, until its echo is presented
+  let keyTime = null;    // when a typed key reached a waiting read, until its echo is presented
   let display = null;
   let canvas = null;
 
   const named = {
-    Enter: COOLDAD_KEY.enter, Backspace: COOLDAD_KEY.backspace, Delete: COOLDAD_KEY.del,
-    Insert: COOLDAD_KEY.insert, ArrowLeft: COOLDAD_KEY.left, ArrowRight: COOLDAD_KEY.right,
-    Home: COOLDAD_KEY.home, End: COOLDAD_KEY.end, Escape: COOLDAD_KEY.escape,
+    Enter: COOLDAD_KEY.enter,
+    Backspace: COOLDAD_KEY.backspace,
+    Delete: COOLDAD_KEY.del,
+    Insert: COOLDAD_KEY.insert,
+    ArrowLeft: COOLDAD_KEY.left,
+    ArrowRight: COOLDAD_KEY.right,
+    Home: COOLDAD_KEY.home,
+    End: COOLDAD_KEY.end,
+    Escape: COOLDAD_KEY.escape,
     Cancel: COOLDAD_KEY.brk,  // Ctrl+Break on a PC keyboard
   };
 
@@ -298,9 +332,7 @@ var CooldadWeb = (() => {
     canvas.focus();
   };
 
-  function afterFrame(fn) {
-    requestAnimationFrame(() => fn(performance.now()));
-  }
+  function afterFrame(fn) { requestAnimationFrame(() => fn(performance.now())); }
 
   // Shows the start screen and resolves on the first key.
   api.waitStart = () => new Promise((resolve) => {
@@ -308,7 +340,9 @@ var CooldadWeb = (() => {
     startGame = resolve;
     api.state = 'start';
     display.message(['Press any key to start'], 21);
-    afterFrame((t) => { api.stats.firstFrame = t; });
+    afterFrame((t) => {
+      api.stats.firstFrame = t;
+    });
   });
 
   api.now = () => performance.now();
@@ -361,9 +395,13 @@ var CooldadWeb = (() => {
   });
 
   api.present = (cells, mode, rows, cursorRow, cursorCol, cursorVisible) => {
-    screen = {mode, rows, cursorRow, cursorCol, cursorVisible: !!cursorVisible, cells: cells.slice()};
+    screen =
+        {mode, rows, cursorRow, cursorCol, cursorVisible: !!cursorVisible, cells: cells.slice()};
     display.show(cells, rows, cursorRow, cursorCol, cursorVisible);
-    if (api.stats.firstGameFrame === null) afterFrame((t) => { api.stats.firstGameFrame = t; });
+    if (api.stats.firstGameFrame === null)
+      afterFrame((t) => {
+        api.stats.firstGameFrame = t;
+      });
     if (keyTime !== null) {
       const t0 = keyTime;
       keyTime = null;
@@ -385,7 +423,9 @@ var CooldadWeb = (() => {
       cells.push(row);
     }
     return {
-      mode: screen.mode, rows: screen.rows, cols: kCols,
+      mode: screen.mode,
+      rows: screen.rows,
+      cols: kCols,
       cursor: {row: screen.cursorRow, col: screen.cursorCol, visible: screen.cursorVisible},
       cells,
     };
@@ -396,7 +436,8 @@ var CooldadWeb = (() => {
     const lines = [];
     for (let r = 0; r < kMaxRows; r++) {
       let line = '';
-      for (let c = 0; c < kCols; c++) line += String.fromCharCode(display.cells[(r * kCols + c) * 3]);
+      for (let c = 0; c < kCols; c++)
+        line += String.fromCharCode(display.cells[(r * kCols + c) * 3]);
       lines.push(line.trimEnd());
     }
     return lines.join('\n');
