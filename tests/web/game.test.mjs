@@ -8,8 +8,8 @@ import {pathToFileURL} from 'node:url';
 
 // clang-format off
 import {
-  artifactsDir, buildDir, canvasMismatches, launchBrowser, openGame, rowText, screenModel, serve,
-  waitForText,
+  artifactsDir, buildDir, busyShare, canvasMismatches, launchBrowser, openGame, rowText,
+  screenModel, serve, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -191,11 +191,13 @@ describe('the web page', () => {
         assert.deepEqual(await canvasMismatches(page), []);
         assert.deepEqual(await cursorPhases(page, 300), [false], 'no cursor while nothing is read');
         await page.screenshot({path: path.join(artifactsDir, 'title.png')});
+        const pausing = await busyShare(page, 1000);
 
         await waitForText(page, 'OK new phone who dis', {reading: true});
         assert.equal(typedLine(await screenModel(page)), '', 'the start key was not typed');
         assert.deepEqual(
             await cursorPhases(page, 600), [false, true], 'the cursor blinks at the read');
+        const reading = await busyShare(page, 1000);
         // Overwrite mode: Left goes back over the b and the a replaces it.
         await type(page, ['b', 'ArrowLeft', 'a']);
         await waitForTyped(page, 'a');
@@ -240,6 +242,9 @@ describe('the web page', () => {
             (stats.firstGameFrame - stats.gameStart).toFixed(0)} ms`);
         t.diagnostic(`typed key to its echo on the canvas: ${spread(stats.keyToPresent)}`);
         t.diagnostic(`typed key to the next frame: ${spread(stats.keyToFrame)}`);
+        t.diagnostic(
+            `main thread busy during a pause: ${(pausing * 100).toFixed(1)}%, ` +
+            `while a read waits: ${(reading * 100).toFixed(1)}%`);
         t.diagnostic(`tones that arrived after their start: ${
             await page.evaluate(() => CooldadWeb.synth.lateSteps)}`);
 

@@ -115,3 +115,18 @@ export function canvasMismatches(page) {
     return bad;
   });
 }
+
+// The share of `ms` that the page's main thread spent running tasks, with the test idle.
+export async function busyShare(page, ms) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () => {
+    const {metrics} = await cdp.send('Performance.getMetrics');
+    return metrics.find((m) => m.name === 'TaskDuration').value;
+  };
+  const before = await taskSeconds();
+  await page.waitForTimeout(ms);
+  const share = ((await taskSeconds()) - before) / (ms / 1000);
+  await cdp.detach();
+  return share;
+}
