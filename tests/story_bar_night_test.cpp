@@ -95,6 +95,8 @@ struct Route {
   int bg = kStartBg;
 };
 
+void PrintTo(const Route& route, std::ostream* os) { *os << route.ending; }
+
 const std::vector<std::string> kBarNodes = {"identity_question", "family_question",
                                             "texts_question", "bar_question"};
 

@@ -69,6 +69,8 @@ struct Route {
   int bg;
 };
 
+void PrintTo(const Route& route, std::ostream* os) { *os << route.name; }
+
 class SixthSeventhRoute : public ::testing::TestWithParam<Route> {};
 
 TEST_P(SixthSeventhRoute, ReachesItsEndingInTheColoursInForce) {
