@@ -92,8 +92,23 @@ class AudioDevice : public testing::Test {
   Env env_;
 };
 
-// 300 Hz then 257 Hz for 3 ticks each (33 timer periods of 2048/1193180 s a tick), right
-// after each other, as the title sequence plays them.
+void sleep_until(Nanos t) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
+}
+
+std::vector<float> read_samples(const fs::path& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+constexpr Nanos kTick = 33LL * 2048 * 1'000'000'000 / 1193180;  // 56.6 ms
+constexpr double kTickMs = 33 * 2048 * 1000.0 / 1193180;
+
+// 300 Hz then 257 Hz for 3 ticks each, right after each other, as the title sequence
+// plays them.
 TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
   const fs::path raw = dir_ / "out.raw";
   env_.set("SDL_AUDIODRIVER", "disk");
@@ -108,31 +123,47 @@ TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
     ASSERT_EQ(audio.rate(), 48000);
     ASSERT_EQ(audio.buffer_frames(), 480);
 
-    constexpr Nanos kTicks3 = 3LL * 33 * 2048 * 1'000'000'000 / 1193180;
     const Nanos start = steady_now() + 50'000'000;
-    audio.schedule({start, start + kTicks3, 300});
-    audio.schedule({start + kTicks3, start + 2 * kTicks3, 257});
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(start + 2 * kTicks3 + 200'000'000)));
+    audio.schedule({start, start + 3 * kTick, 300});
+    audio.schedule({start + 3 * kTick, start + 6 * kTick, 257});
+    sleep_until(start + 6 * kTick + 200'000'000);
     audio.close();
     audio.close();  // a second close does nothing
     EXPECT_FALSE(audio.available());
   }
   EXPECT_EQ(err.finish(), "");  // not even the disk driver's greeting
 
-  std::ifstream in(raw, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  std::vector<float> samples(bytes.size() / sizeof(float));
-  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const auto samples = read_samples(raw);
   ASSERT_GT(samples.size(), 48000U * 3 / 10);
-
   const auto tones = audio_test::find_tones(samples, 48000, 480);
   ASSERT_EQ(tones.size(), 2U);
   EXPECT_NEAR(tones[0].freq, 300, 1.5);
   EXPECT_NEAR(tones[1].freq, 257, 1.5);
-  const double tick3_ms = 3 * 33 * 2048 * 1000.0 / 1193180;  // 169.9 ms
-  EXPECT_NEAR((tones[0].end - tones[0].begin) / 48.0, tick3_ms, 5);
-  EXPECT_NEAR((tones[1].end - tones[1].begin) / 48.0, tick3_ms + 1, 5);  // and the fade
+  EXPECT_NEAR((tones[0].end - tones[0].begin) / 48.0, 3 * kTickMs, 5);
+  EXPECT_NEAR((tones[1].end - tones[1].begin) / 48.0, 3 * kTickMs + 1, 5);  // and the fade
+}
+
+// Two seconds after the last step the device closes (the disk driver starts its file
+// afresh when it opens again); the next step opens it again and plays in full.
+TEST_F(AudioDevice, ClosesWhenIdleAndOpensAgainForTheNextStep) {
+  const fs::path raw = dir_ / "out.raw";
+  env_.set("SDL_AUDIODRIVER", "disk");
+  env_.set("SDL_DISKAUDIOFILE", raw.string());
+  env_.set("SDL_DISKAUDIODELAY", "10");
+  SdlAudio audio;
+  ASSERT_TRUE(audio.available()) << audio.problem();
+  Nanos start = steady_now() + 20'000'000;
+  audio.schedule({start, start + kTick, 600});
+  sleep_until(start + kTick + 2'600'000'000);
+  start = steady_now() + 2'000'000;  // as soon as the queue would send it
+  audio.schedule({start, start + 2 * kTick, 400});
+  sleep_until(start + 2 * kTick + 200'000'000);
+  audio.close();
+
+  const auto tones = audio_test::find_tones(read_samples(raw), 48000, 480);
+  ASSERT_EQ(tones.size(), 1U);
+  EXPECT_NEAR(tones[0].freq, 400, 1.5);
+  EXPECT_NEAR((tones[0].end - tones[0].begin) / 48.0, 2 * kTickMs + 1, 5);
 }
 
 struct Silent {

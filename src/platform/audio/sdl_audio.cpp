@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,8 +22,9 @@ namespace {
 constexpr int kWantRate = 48000;
 constexpr int kWantFrames = 480;  // 10 ms: low latency, a quick close
 constexpr Nanos kJitterMargin = 5'000'000;
-// How long the device keeps running after the last step before it is paused.
-constexpr Nanos kIdleGrace = 300'000'000;
+// How long the device stays open after the last step. An open device costs SDL's audio
+// thread a wake-up every buffer (about 2 % of a core through a sound server), paused or not.
+constexpr Nanos kIdleClose = 2'000'000'000;
 
 Nanos clock_now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -83,20 +85,25 @@ bool env_set(const char* name) {
 struct SdlAudio::Impl {
   bool sdl_up = false;
   bool available = false;
-  std::string problem;
   std::string driver;
-  SDL_AudioDeviceID device = 0;
-  int rate = 0;
-  int frames = 0;
+  SDL_AudioSpec spec{};  // as first obtained; later opens ask for exactly this
   std::unique_ptr<StepPlayer> player;
 
-  // The pauser: a thread that pauses the device once the schedule has run out.
-  std::thread pauser;
+  // The keeper: a thread that closes the device once the schedule has run out and opens it
+  // again for the next step, so that SDL's audio thread does not wake every buffer while
+  // the game waits for an answer. The game thread itself never waits for the device.
+  std::thread keeper;
   std::mutex mutex;
   std::condition_variable wake;
-  bool paused = true;  // SDL opens devices paused
+  // Guarded by `mutex`.
   bool quit = false;
+  bool open = false;
+  bool want_open = false;
   Nanos last_end = 0;
+  std::string problem;
+  // The keeper's, and shut()'s once the keeper has ended.
+  SDL_AudioDeviceID device = 0;
+  std::atomic<bool> failed{false};
 
   static void callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<Impl*>(user);
@@ -105,12 +112,24 @@ struct SdlAudio::Impl {
                          clock_now());
   }
 
-  void open();
-  void pause_when_idle();
+  void start();
+  SDL_AudioDeviceID open_device(int allowed_changes);
+  void keep();
   void shut();
 };
 
-void SdlAudio::Impl::open() {
+SDL_AudioDeviceID SdlAudio::Impl::open_device(int allowed_changes) {
+  const StderrMuted muted;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &spec, &have, allowed_changes);
+  if (id != 0 && allowed_changes != 0) {  // only the first open, before the keeper runs
+    spec.freq = have.freq;
+    spec.samples = have.samples;
+  }
+  return id;
+}
+
+void SdlAudio::Impl::start() {
   SDL_LogSetOutputFunction(&quiet_sdl_log, nullptr);
   quiet_alsa_lib();
   // Without a session runtime directory no sound server can be reached, and libpulse's
@@ -121,10 +140,12 @@ void SdlAudio::Impl::open() {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cooldad");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal backend owns the signals
 
-  const StderrMuted muted;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    problem = SDL_GetError();
-    return;
+  {
+    const StderrMuted muted;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      problem = SDL_GetError();
+      return;
+    }
   }
   sdl_up = true;
   quiet_alsa_lib();
@@ -132,52 +153,68 @@ void SdlAudio::Impl::open() {
   driver = name != nullptr ? name : "";
   if (driver == "dummy") {
     problem = "the audio driver \"dummy\" plays no sound";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_up = false;
+    shut();
     return;
   }
 
-  SDL_AudioSpec want{};
-  want.freq = kWantRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kWantFrames;
-  want.callback = &Impl::callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  spec.freq = kWantRate;
+  spec.format = AUDIO_F32SYS;
+  spec.channels = 1;
+  spec.samples = kWantFrames;
+  spec.callback = &Impl::callback;
+  spec.userdata = this;
+  device = open_device(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device == 0) {
     problem = SDL_GetError();
     if (problem.empty()) problem = "no audio device could be opened";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_up = false;
+    shut();
     return;
   }
-  rate = have.freq;
-  frames = have.samples;
-  // The callback runs only once the device is unpaused, so the player may come second.
-  const Nanos buffer = static_cast<Nanos>(frames) * 1'000'000'000 / rate;
-  player = std::make_unique<StepPlayer>(rate, buffer + kJitterMargin);
+  const Nanos buffer = static_cast<Nanos>(spec.samples) * 1'000'000'000 / spec.freq;
+  player = std::make_unique<StepPlayer>(spec.freq, buffer + kJitterMargin);
   available = true;
-  pauser = std::thread([this] { pause_when_idle(); });
+  open = true;
+  last_end = clock_now();  // the first tone is usually not far off: stay open a while
+  SDL_PauseAudioDevice(device, 0);
+  keeper = std::thread([this] { keep(); });
 }
 
-void SdlAudio::Impl::pause_when_idle() {
+void SdlAudio::Impl::keep() {
   std::unique_lock<std::mutex> lock(mutex);
   Nanos retry = 50'000'000;
   while (!quit) {
-    if (paused) {
-      wake.wait(lock);
+    if (!open) {
+      if (!want_open) {
+        wake.wait(lock);
+        continue;
+      }
+      want_open = false;
+      lock.unlock();
+      player->restart_clock();
+      const SDL_AudioDeviceID id = open_device(0);
+      if (id != 0) SDL_PauseAudioDevice(id, 0);
+      lock.lock();
+      if (id == 0) {
+        // The device went away: the rest of the game is silent.
+        problem = SDL_GetError();
+        failed = true;
+        return;
+      }
+      device = id;
+      open = true;
       retry = 50'000'000;
       continue;
     }
-    const Nanos due = last_end + player->lag() + kIdleGrace;
+    const Nanos due = last_end + player->lag() + kIdleClose;
     const Nanos now = clock_now();
     if (now < due) {
       wake.wait_for(lock, std::chrono::nanoseconds(due - now));
     } else if (player->idle()) {
-      SDL_PauseAudioDevice(device, 1);
-      paused = true;
+      open = false;  // a step scheduled meanwhile asks for the next open
+      lock.unlock();
+      SDL_CloseAudioDevice(device);
+      lock.lock();
+      device = 0;
     } else {
       // The last steps have not been rendered yet (a stalled device): look again later.
       wake.wait_for(lock, std::chrono::nanoseconds(retry));
@@ -187,26 +224,26 @@ void SdlAudio::Impl::pause_when_idle() {
 }
 
 void SdlAudio::Impl::shut() {
-  if (available) {
+  if (keeper.joinable()) {
     player->stop();
-    bool was_playing = false;
     {
       const std::lock_guard<std::mutex> lock(mutex);
       quit = true;
-      was_playing = !paused;
     }
     wake.notify_one();
-    pauser.join();
-    if (was_playing && !player->idle()) {
+    keeper.join();
+  }
+  if (device != 0) {
+    if (!player->idle()) {
       // One more buffer lets the tone fade instead of breaking off with a click.
-      std::this_thread::sleep_for(
-          std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1'500'000 / rate));
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          static_cast<std::int64_t>(spec.samples) * 1'500'000 / spec.freq));
     }
     const StderrMuted muted;
     SDL_CloseAudioDevice(device);
     device = 0;
-    available = false;
   }
+  available = false;
   if (sdl_up) {
     const StderrMuted muted;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -215,7 +252,7 @@ void SdlAudio::Impl::shut() {
 }
 
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {
-  impl_->open();
+  impl_->start();
 }
 
 SdlAudio::~SdlAudio() {
@@ -223,16 +260,19 @@ SdlAudio::~SdlAudio() {
 }
 
 bool SdlAudio::available() const {
-  return impl_->available;
+  return impl_->available && !impl_->failed;
 }
+
 std::string SdlAudio::problem() const {
+  const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->problem;
 }
+
 int SdlAudio::rate() const {
-  return impl_->rate;
+  return impl_->available ? impl_->spec.freq : 0;
 }
 int SdlAudio::buffer_frames() const {
-  return impl_->frames;
+  return impl_->available ? impl_->spec.samples : 0;
 }
 std::string SdlAudio::driver() const {
   return impl_->driver;
@@ -240,16 +280,12 @@ std::string SdlAudio::driver() const {
 
 void SdlAudio::schedule(const SoundStep& step) {
   Impl& d = *impl_;
-  if (!d.available || step.freq <= 0 || step.end <= step.start) return;
+  if (!available() || step.freq <= 0 || step.end <= step.start) return;
   if (!d.player->push(step)) return;  // the device has stopped taking steps; drop it
   {
     const std::lock_guard<std::mutex> lock(d.mutex);
     d.last_end = std::max(d.last_end, step.end);
-    if (d.paused) {
-      d.player->restart_clock();
-      SDL_PauseAudioDevice(d.device, 0);
-      d.paused = false;
-    }
+    if (!d.open) d.want_open = true;
   }
   d.wake.notify_one();
 }

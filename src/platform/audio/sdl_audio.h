@@ -11,7 +11,8 @@ namespace cooldad {
 // Plays the sound queue's step schedule as a band-limited square wave. Step times are
 // on the terminal backend's clock (std::chrono::steady_clock, in nanoseconds); each step
 // sounds at its time plus one fixed output latency. All calls come from one thread.
-// The device is paused while nothing is scheduled, so an idle game costs no CPU.
+// The device closes a while after the last step and opens again for the next one, so a
+// game that waits for an answer costs no CPU.
 class SdlAudio {
  public:
   SdlAudio();  // opens the device; never writes to the terminal

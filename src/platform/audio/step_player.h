@@ -11,8 +11,9 @@
 
 namespace cooldad {
 
-// One producer (the game thread: push, stop, restart_clock) and one consumer (the audio
-// callback: render). Nothing here allocates or locks after construction.
+// One producer (the game thread: push, stop) and one consumer (the audio callback: render);
+// restart_clock and idle may come from any thread. Nothing here allocates or locks after
+// construction.
 //
 // Clock: the first render after construction or restart_clock() anchors the output so that
 // its first sample plays game time `now - lag`; every later buffer continues where the last
@@ -33,7 +34,7 @@ class StepPlayer {
   bool push(const SoundStep& step);
   // Game thread: the next render fades out at once and drops every step pushed so far.
   void stop();
-  // Game thread: the next render anchors afresh (the device was paused).
+  // The next render anchors afresh (the device was closed or paused meanwhile).
   void restart_clock();
 
   // Audio thread: the next `n` samples, rendered for a buffer asked for at game time `now`.
