@@ -21,11 +21,7 @@ class ConsoleTest : public ::testing::Test {
   SimPlatform sim{in_text43()};
   Console con{sim};
   std::string row(int r) { return row_text(con.screen(), r); }
-  std::string row_trim(int r) {
-    std::string s = row(r);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::string row_trim(int r) { return row_trimmed(con.screen(), r); }
 };
 
 TEST_F(ConsoleTest, WriteTextStartsOnFreshRowWhenItDoesNotFit) {

@@ -9,12 +9,6 @@
 namespace cooldad {
 namespace {
 
-std::string trimmed(const Screen& s, int row) {
-  std::string t = row_text(s, row);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
 // The row of the last screen that starts with `prefix`, counting from the bottom.
 int find_row(const Screen& s, std::string_view prefix, int nth_from_bottom = 0) {
   for (int row = s.rows; row >= 1; --row) {
@@ -107,7 +101,7 @@ TEST(AnswerCycleTest, ThreeWrongAnswersLeaveThreeRepromptLines) {
     // Each wrong answer brings one re-prompt line; the fourth read is still empty here.
     const int last = find_row(*before, message);
     ASSERT_GT(last, 3);
-    EXPECT_EQ(trimmed(*before, last - 3), "? x") << "the first, ordinary prompt";
+    EXPECT_EQ(row_trimmed(*before, last - 3), "? x") << "the first, ordinary prompt";
     const char* typed[] = {"yes", "e", ""};
     for (int i = 0; i < 3; ++i) {
       const int row = last - 2 + i;
@@ -137,7 +131,7 @@ TEST(AnswerCycleTest, EnterThatCutAPauseIsAnEmptyFirstAnswer) {
   }
   ASSERT_NE(at_read, nullptr);
   const int row = find_row(*at_read, reprompt_long);
-  EXPECT_EQ(trimmed(*at_read, row - 1), "?");
+  EXPECT_EQ(row_trimmed(*at_read, row - 1), "?");
 }
 
 // The typical path: a cool dad, divorced, learning javascript online.
@@ -153,11 +147,11 @@ TEST(EndScreenTest, TypicalPathToTheEnd) {
   const Screen& s = r.last_screen;
   const int title = find_row(s, "THE ");
   ASSERT_GT(title, 1);
-  EXPECT_EQ(trimmed(s, title - 1), "");
-  EXPECT_EQ(trimmed(s, title), "THE Unnecessarily Hostile ending #3 END");
-  EXPECT_EQ(trimmed(s, title + 1), "");
-  EXPECT_EQ(trimmed(s, title + 2), "and yes im aware that the _ ending end is redundant.");
-  EXPECT_EQ(trimmed(s, title + 3), "?");
+  EXPECT_EQ(row_trimmed(s, title - 1), "");
+  EXPECT_EQ(row_trimmed(s, title), "THE Unnecessarily Hostile ending #3 END");
+  EXPECT_EQ(row_trimmed(s, title + 1), "");
+  EXPECT_EQ(row_trimmed(s, title + 2), "and yes im aware that the _ ending end is redundant.");
+  EXPECT_EQ(row_trimmed(s, title + 3), "?");
   for (int col = 1; col <= 39; ++col) EXPECT_EQ(s.at(title, col).bg, 1) << col;
   EXPECT_EQ(s.at(title, 1).fg, 0);
 }
@@ -202,7 +196,7 @@ TEST(EndScreenTest, WrittenInTheColoursInForce) {
   EXPECT_EQ(r.ending_title, "Ambiguous Ending #6");
   const int title = find_row(r.last_screen, "THE ");
   ASSERT_GT(title, 0);
-  EXPECT_EQ(trimmed(r.last_screen, title), "THE Ambiguous Ending #6 END");
+  EXPECT_EQ(row_trimmed(r.last_screen, title), "THE Ambiguous Ending #6 END");
   EXPECT_EQ(r.last_screen.at(title, 1), (Cell{'T', 7, 3}));
   EXPECT_EQ(r.last_screen.at(title + 2, 1), (Cell{'a', 7, 3}));
 }

@@ -37,16 +37,10 @@ const StoryNode& node(std::string_view id) {
   return *it;
 }
 
-std::string trimmed_row(const Screen& screen, int row) {
-  std::string text = row_text(screen, row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // The last row whose text, trailing blanks dropped, is `text`; 0 if there is none.
 int last_row_equal(const Screen& screen, std::string_view text) {
   for (int row = screen.rows; row >= 1; --row) {
-    if (trimmed_row(screen, row) == text) return row;
+    if (row_trimmed(screen, row) == text) return row;
   }
   return 0;
 }
@@ -60,7 +54,7 @@ int last_block(const Screen& screen, const std::vector<std::string>& lines) {
     for (int i = 0; i < count && match; ++i) {
       std::string want = lines[i];
       want.erase(want.find_last_not_of(' ') + 1);
-      match = trimmed_row(screen, row + i) == want;
+      match = row_trimmed(screen, row + i) == want;
     }
     if (match) return row;
   }
@@ -132,7 +126,7 @@ TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
   ASSERT_GT(answer_row, 0) << screen_text(screen);
   const int gap = route.nodes.back() == "ending_prison" ? 0 : 2;
   for (int row = answer_row + 1; row <= answer_row + gap; ++row) {
-    EXPECT_EQ(trimmed_row(screen, row), "") << "row " << row;
+    EXPECT_EQ(row_trimmed(screen, row), "") << "row " << row;
   }
   const std::string_view first = ending.text.front().text;
   EXPECT_EQ(row_text(screen, answer_row + gap + 1), first.substr(0, kCols)) << screen_text(screen);

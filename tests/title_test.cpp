@@ -12,12 +12,6 @@ namespace {
 
 constexpr double kPeriodNs = 2048.0 * 1e9 / 1193180.0;
 
-std::string trimmed(const Screen& s, int row) {
-  std::string t = row_text(s, row);
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
 const Snapshot* first_where(const PlayResult& r, const std::function<bool(const Screen&)>& p) {
   for (const Snapshot& s : r.screens) {
     if (p(s.screen)) return &s;
@@ -34,10 +28,10 @@ const Snapshot* last_where(const PlayResult& r, const std::function<bool(const S
 }
 
 bool disk_line(const Screen& s) {
-  return trimmed(s, 13) == " Please insert Disk 2 into Drive b:";
+  return row_trimmed(s, 13) == " Please insert Disk 2 into Drive b:";
 }
 bool replay_note(const Screen& s) {
-  return trimmed(s, 1) ==
+  return row_trimmed(s, 1) ==
          " please note there are dozens of endings so definitely worth a few replays";
 }
 
@@ -114,14 +108,14 @@ TEST(TitleTest, TopicsLineCorrectsItself) {
   for (const Snapshot& snap : r.screens) {
     if (next == std::size(stages)) break;
     const Stage& st = stages[next];
-    if (trimmed(snap.screen, 6) == st.row6 && trimmed(snap.screen, 7) == st.row7 &&
-        trimmed(snap.screen, 8) == st.row8) {
+    if (row_trimmed(snap.screen, 6) == st.row6 && row_trimmed(snap.screen, 7) == st.row7 &&
+        row_trimmed(snap.screen, 8) == st.row8) {
       ++next;
     }
   }
   EXPECT_EQ(next, std::size(stages)) << "stages seen in order";
   const Snapshot* bar = first_where(
-      r, [](const Screen& s) { return trimmed(s, 6).find("Zombie") != std::string::npos; });
+      r, [](const Screen& s) { return row_trimmed(s, 6).find("Zombie") != std::string::npos; });
   ASSERT_NE(bar, nullptr);
   for (int col = 1; col <= 80; ++col) {
     EXPECT_EQ(bar->screen.at(7, col).bg, col <= 21 ? 1 : 0) << col;  // 21 blanks over "...wait"
@@ -151,13 +145,13 @@ TEST(TitleTest, SoundsOfTheTitle) {
 
   // "ITS QUORVAN 2017" is up while the last two sweep tones are still to sound.
   const Snapshot* its =
-      first_where(r, [](const Screen& sc) { return trimmed(sc, 3) == "ITS QUORVAN 2017"; });
+      first_where(r, [](const Screen& sc) { return row_trimmed(sc, 3) == "ITS QUORVAN 2017"; });
   ASSERT_NE(its, nullptr);
   EXPECT_LT(its->time, s[72].start);
   EXPECT_GE(its->time, s[71].start);
   // "...wait" is shown as the 60-Hz tone starts, not after it.
   const Snapshot* wait =
-      first_where(r, [](const Screen& sc) { return trimmed(sc, 7) == "...wait"; });
+      first_where(r, [](const Screen& sc) { return row_trimmed(sc, 7) == "...wait"; });
   ASSERT_NE(wait, nullptr);
   EXPECT_LE(wait->time, s[74].start);
   EXPECT_LE(static_cast<double>(s[74].start - wait->time), kPeriodNs + 1);
@@ -194,7 +188,7 @@ TEST(TitleTest, LetterTypedToCutAPauseShowsAfterTheFirstPrompt) {
   const PlayResult r = title_run(o);
   ASSERT_TRUE(r.still_asking);
   const int row = r.last_screen.cursor_row;
-  EXPECT_EQ(trimmed(r.last_screen, row), "? x");
+  EXPECT_EQ(row_trimmed(r.last_screen, row), "? x");
   EXPECT_EQ(r.last_screen.cursor_col, 4);
 }
 
@@ -203,7 +197,7 @@ TEST(TitleTest, EnterTypedToCutAPauseIsAnEmptyFirstAnswer) {
   o.keys = {{5'000'000'000, Key{KeyKind::enter}}};
   const PlayResult r = title_run(o);
   const int row = r.last_screen.cursor_row;
-  EXPECT_EQ(trimmed(r.last_screen, row - 1), "?");
+  EXPECT_EQ(row_trimmed(r.last_screen, row - 1), "?");
   EXPECT_EQ(row_text(r.last_screen, row).substr(0, 70), std::string(reprompt_long) + "? ");
 }
 
@@ -218,8 +212,8 @@ TEST(RunTest, TooSmallTerminalFailsBeforeTheTitle) {
   EXPECT_EQ(r.answers_used, 1U);
   EXPECT_EQ(r.last_screen.mode, ScreenMode::start);
   EXPECT_EQ(r.last_screen.rows, 24);
-  EXPECT_EQ(trimmed(r.last_screen, 1), "Illegal function call in set_text_mode");
-  EXPECT_EQ(trimmed(r.last_screen, 2), "Hit any key to return to system");
+  EXPECT_EQ(row_trimmed(r.last_screen, 1), "Illegal function call in set_text_mode");
+  EXPECT_EQ(row_trimmed(r.last_screen, 2), "Hit any key to return to system");
   for (const Snapshot& s : r.screens) {
     EXPECT_EQ(screen_text(s.screen).find("GET READY"), std::string::npos);
   }
@@ -242,8 +236,8 @@ TEST(RunTest, BreakDuringTheTitleOrARead) {
     const PlayResult r = play(o);
     EXPECT_EQ(r.exit_status, kExitBreak) << at;
     const int row = r.last_screen.cursor_row;
-    EXPECT_EQ(trimmed(r.last_screen, row - 1), "Hit any key to return to system") << at;
-    EXPECT_NE(trimmed(r.last_screen, row - 2).find("*Break*"), std::string::npos) << at;
+    EXPECT_EQ(row_trimmed(r.last_screen, row - 1), "Hit any key to return to system") << at;
+    EXPECT_NE(row_trimmed(r.last_screen, row - 2).find("*Break*"), std::string::npos) << at;
   }
 }
 

@@ -41,12 +41,16 @@ std::string row_text(const Screen& screen, int row) {
   return out;
 }
 
+std::string row_trimmed(const Screen& screen, int row) {
+  std::string line = row_text(screen, row);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 std::string screen_text(const Screen& screen) {
   std::string out;
   for (int row = 1; row <= screen.rows; ++row) {
-    std::string line = row_text(screen, row);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
+    out += row_trimmed(screen, row);
     if (row < screen.rows) out.push_back('\n');
   }
   return out;

@@ -37,6 +37,8 @@ PlayResult play(const PlayOptions& options);
 
 // Row `row` (1-based) of a screen as text, trailing blanks kept.
 std::string row_text(const Screen& screen, int row);
+// The same without its trailing blanks.
+std::string row_trimmed(const Screen& screen, int row);
 // The whole screen as rows of text joined by '\n', trailing blanks removed.
 std::string screen_text(const Screen& screen);
 
