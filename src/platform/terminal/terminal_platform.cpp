@@ -268,7 +268,13 @@ void TerminalPlatform::restore() {
   active_ = false;
   if (audio_) audio_->stop();
   leave_curses();
-  if (audio_) audio_->close();  // can take a quarter second: the terminal comes back first
+  if (audio_) {
+    // A device lost during the game is reported too.
+    if (!audio_->available() && g_sound_problem.empty()) {
+      g_sound_problem = "cooldad: played without sound: " + audio_->problem();
+    }
+    audio_->close();  // takes tens of milliseconds: the terminal comes back first
+  }
   delwin(input_);
   input_ = nullptr;
   delscreen(screen_);
