@@ -172,6 +172,8 @@ struct Silent {
   const char* reason;  // part of problem()
 };
 
+void PrintTo(const Silent& c, std::ostream* os) { *os << c.name; }
+
 class NoSound : public testing::TestWithParam<Silent> {};
 
 // Without a device the game goes on silently: nothing on stderr, a reason to show later,

@@ -48,6 +48,8 @@ struct ToneCase {
   int freq;
 };
 
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.freq << " Hz at " << c.rate; }
+
 std::string tone_name(const testing::TestParamInfo<ToneCase>& info) {
   return std::to_string(info.param.freq) + "Hz_at_" + std::to_string(info.param.rate);
 }
@@ -319,6 +321,8 @@ struct ClockCase {
   double speed;  // the device's clock against the game's
   Nanos jitter;  // +- on the time each buffer is asked for
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
 class StepPlayerClock : public testing::TestWithParam<ClockCase> {};
 
