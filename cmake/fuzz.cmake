@@ -1,6 +1,6 @@
-# libFuzzer targets (clang only): the line editor, number parsing, tunes and the sound
-# queue, and screen writes, each on its own instrumented copy of the console and the
-# simulated machine. fuzz/run.sh builds and runs them.
+# Hardening. libFuzzer targets (clang only): the line editor, number parsing, tunes and the
+# sound queue, and screen writes, each on its own instrumented copy of the console and the
+# simulated machine; fuzz/run.sh builds and runs them. And the label of the exit-path test.
 option(COOLDAD_FUZZ "Build the libFuzzer targets (clang)" OFF)
 if(COOLDAD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -28,3 +28,17 @@ if(COOLDAD_FUZZ)
   endforeach()
   add_custom_target(fuzz_targets DEPENDS ${COOLDAD_FUZZ_TARGETS})
 endif()
+
+# The pseudo-terminal exit-path test runs the real game for about half a minute: label it
+# "pty" (ctest -L pty / -LE pty) and give it room. Its properties are set once the test
+# binary's discovered tests have been read, so the call waits for the end of configuration.
+function(cooldad_label_exit_paths)
+  if(TARGET cooldad_tests)
+    set(label_file ${CMAKE_BINARY_DIR}/cooldad_exit_paths_label.cmake)
+    file(WRITE ${label_file}
+      "set_tests_properties(ExitPaths.EveryWayOutGivesTheTerminalBackAndLeavesNothingRunning\n"
+      "  PROPERTIES LABELS pty TIMEOUT 300)\n")
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cooldad_label_exit_paths)
