@@ -1,8 +1,8 @@
 // The line editor fed arbitrary keys through read_answer and read_number on the simulated
 // machine. Every screen shown while a read waits has the cursor on the screen and row 43 as
-// it was; each read returns what the typed keys make of the line (at most 255 characters,
-// the answer or number rules applied), with the line echoed after its "? " and every refused
-// line followed by "Redo from start".
+// it was (unless the first read starts there); each read returns what the typed keys make of the
+// line (at most 255 characters, the answer or number rules applied), with the line echoed after its
+// "? " and every refused line followed by "Redo from start".
 //
 // Input: byte 0 the start row, byte 1 the start column, byte 2 the read (bit 0: number) and
 // the prompt (bits 1-2); then one key a byte. Bit 7 of a key byte delivers it together with
@@ -36,9 +36,10 @@ class CheckedSim : public SimPlatform {
  public:
   CheckedSim() : SimPlatform(fuzz::text43()) {}
   std::array<Cell, kCols> bottom{};
+  bool keep_bottom = true;
   void present(const Screen& s) override {
     fuzz::check_cursor(s);
-    FUZZ_CHECK(s.cells[kRows - 1] == bottom, "row 43 changed during a read");
+    FUZZ_CHECK(!keep_bottom || s.cells[kRows - 1] == bottom, "row 43 changed during a read");
     FUZZ_CHECK(s.cursor_visible, "cursor hidden while a read waits");
     SimPlatform::present(s);
   }
@@ -175,7 +176,7 @@ void check_echo(const Screen& s, const std::string& line, int anchor_col, bool a
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const int start_row = 1 + data[0] % kScrollRows;
+  const int start_row = 1 + data[0] % kRows;
   const int start_col = 1 + data[1] % kCols;
   const bool number = (data[2] & 1) != 0;
   const std::string_view prompt = kPrompts[(data[2] >> 1) & 3];
@@ -209,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   con.move_cursor(kRows, 1);
   con.write_text(std::string(kCols, '#'));
   sim.bottom = con.screen().cells[kRows - 1];
+  sim.keep_bottom = start_row != kRows;
   con.set_colors(7, 0);
   con.move_cursor(start_row, start_col);
 
@@ -221,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Typed typed = type_lines(plain);
   std::size_t next_line = 0;
   int col = start_col;  // where the next read starts
+  bool first_read = true;
   try {
     for (;;) {
       // The read in progress returns with the first line that is not refused.
@@ -258,8 +261,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         FUZZ_CHECK(got == want.answer, "read_answer of \"" + line + "\" gave \"" + got + "\"");
       }
-      check_echo(con.screen(), line, anchor, after_redo, after_overflow);
+      // A line typed on row 43 runs on past the screen's end, unseen.
+      if (!(start_row == kRows && first_read && !after_redo)) {
+        check_echo(con.screen(), line, anchor, after_redo, after_overflow);
+      }
       col = 1;
+      first_read = false;
     }
   } catch (const BreakPressed&) {
     FUZZ_CHECK(typed.broke && next_line == typed.lines.size(), "Break with lines left");
@@ -268,6 +275,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!typed.broke && next_line == typed.lines.size(), "keys ran out early");
   }
   fuzz::check_cursor(con.screen());
-  FUZZ_CHECK(con.screen().cells[kRows - 1] == sim.bottom, "row 43 changed");
+  FUZZ_CHECK(!sim.keep_bottom || con.screen().cells[kRows - 1] == sim.bottom, "row 43 changed");
   return 0;
 }

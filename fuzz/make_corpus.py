@@ -141,6 +141,7 @@ def lines():
         seed(30, 1, True, 0, b"\n1 3 8\n+.5\n5.\n1E-2\n"),
         seed(42, 1, True, 1, b"1,2\n0x10\ninf\n" + run(255, "9") + b"\n"),
         seed(12, 12, False, 0, bytes([0x80 | ord("q"), 0x80 | 10]) + b"x\x09y\n"),
+        seed(43, 70, False, 0, b"abc" + run(100, "x") + b"\x06\x02\n,\nok\n"),
     ]
 
 
