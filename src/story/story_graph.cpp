@@ -140,14 +140,14 @@ std::vector<std::string> StoryGraph::check() const {
   }
   // Every node reachable from the first question.
   std::set<std::string_view> seen{kFirstNode};
-  std::deque<std::string_view> todo{kFirstNode};
+  std::deque<std::string_view> pending{kFirstNode};
   if (find(kFirstNode) == nullptr) problems.emplace_back("no first node");
-  while (!todo.empty()) {
-    const StoryNode* node = find(todo.front());
-    todo.pop_front();
+  while (!pending.empty()) {
+    const StoryNode* node = find(pending.front());
+    pending.pop_front();
     if (node == nullptr) continue;
     for (std::string_view next : transfers(*node)) {
-      if (next != kEndScreen && seen.insert(next).second) todo.push_back(next);
+      if (next != kEndScreen && seen.insert(next).second) pending.push_back(next);
     }
   }
   for (const StoryNode* node : nodes_) {
