@@ -7,53 +7,10 @@
 
 #include "game/game.h"
 #include "game/play.h"
+#include "play_support.h"
 
 namespace cooldad {
 namespace {
-
-using Answers = std::vector<std::string>;
-
-std::string rstrip(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The 1-based row whose text, trailing blanks removed, is `text`; 0 if none.
-int find_row(const Screen& screen, const std::string& text) {
-  for (int row = 1; row <= screen.rows; ++row) {
-    if (rstrip(row_text(screen, row)) == text) return row;
-  }
-  return 0;
-}
-
-// The first 1-based row whose text starts with `prefix`; 0 if none.
-int row_starting(const Screen& screen, const std::string& prefix) {
-  for (int row = 1; row <= screen.rows; ++row) {
-    if (row_text(screen, row).rfind(prefix, 0) == 0) return row;
-  }
-  return 0;
-}
-
-PlayResult play_answers(Answers answers) {
-  PlayOptions options;
-  options.answers = std::move(answers);
-  return play(options);
-}
-
-// The game's screen at the end of a play: the last one before the console was restored.
-const Screen& final_screen(const PlayResult& r) {
-  if (!r.still_asking) return r.last_screen;
-  const Screen* last = &r.last_screen;
-  for (const Snapshot& snap : r.screens) {
-    if (snap.screen.mode == ScreenMode::text43) last = &snap.screen;
-  }
-  return *last;
-}
-
-Answers concat(Answers a, const Answers& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const Answers kToNeighbour = {"a", "a", "b"};  // cool dad, sleepin, Zivane
 const Answers kToOutfit = {"a", "a", "c"};     // cool dad, sleepin, Tannok's show
@@ -141,14 +98,14 @@ TEST(OutfitQuestion, AcceptsAnyAnswerWithoutReprompt) {
     ASSERT_GE(r.visited.size(), 2U);
     EXPECT_EQ(r.visited.back(), "show_question");
     EXPECT_EQ(r.visited[r.visited.size() - 2], "outfit_question");
-    const Screen& s = final_screen(r);
+    const Screen& s = r.last_screen;
     EXPECT_EQ(row_starting(s, std::string(reprompt_short)), 0) << screen_text(s);
 
     // The answer line, two empty lines, then the show's text.
     const int show = row_starting(s, " great choice");
     ASSERT_GT(show, 3) << screen_text(s);
-    EXPECT_EQ(rstrip(row_text(s, show - 1)), "");
-    EXPECT_EQ(rstrip(row_text(s, show - 2)), "");
+    EXPECT_EQ(row_trimmed(s, show - 1), "");
+    EXPECT_EQ(row_trimmed(s, show - 2), "");
     EXPECT_EQ(row_text(s, show - 3).rfind("? ", 0), 0U) << row_text(s, show - 3);
   }
 }
@@ -167,7 +124,7 @@ TEST(ShowQuestion, RepromptsUntilALetterMatches) {
   int row = first;
   for (const std::string typed : {"", "ab", "b"}) {
     ++row;
-    EXPECT_EQ(rstrip(row_text(r.last_screen, row)), rstrip(prompt + typed));
+    EXPECT_EQ(row_trimmed(r.last_screen, row), rstrip(prompt + typed));
   }
   EXPECT_EQ(std::count(r.visited.begin(), r.visited.end(), "show_question"), 1);
 }
@@ -179,7 +136,7 @@ TEST(NeighbourPlanQuestion, RepromptsOnALetterItDoesNotOffer) {
   EXPECT_EQ(r.ending_title, "Unhappy ending #10");
   const int typed = find_row(r.last_screen, "? d");
   ASSERT_NE(typed, 0) << screen_text(r.last_screen);
-  EXPECT_EQ(rstrip(row_text(r.last_screen, typed + 1)), std::string(reprompt_short) + "? a");
+  EXPECT_EQ(row_trimmed(r.last_screen, typed + 1), std::string(reprompt_short) + "? a");
 }
 
 // The werewolf passage: its line, then after its pause the werewolves' own two empty lines
@@ -188,16 +145,16 @@ TEST(HotAssWerewolves, LeadsOnBelowTheShowToTheWerewolves) {
   const PlayResult r = play_answers(concat(kToOutfit, {"a", "d"}));
   ASSERT_TRUE(r.still_asking);
   EXPECT_EQ(r.visited.back(), "werewolves_question");
-  const Screen& s = final_screen(r);
+  const Screen& s = r.last_screen;
   const int passage =
       find_row(s, "As you get closer...you realize the hot ass is a buncha werewolves!");
   ASSERT_NE(passage, 0) << screen_text(s);
-  EXPECT_EQ(rstrip(row_text(s, passage - 1)), "");
-  EXPECT_EQ(rstrip(row_text(s, passage - 2)), "");
-  EXPECT_EQ(rstrip(row_text(s, passage - 3)), "? d");
-  EXPECT_EQ(rstrip(row_text(s, passage + 1)), "");
-  EXPECT_EQ(rstrip(row_text(s, passage + 2)), "");
-  EXPECT_NE(rstrip(row_text(s, passage + 3)), "");
+  EXPECT_EQ(row_trimmed(s, passage - 1), "");
+  EXPECT_EQ(row_trimmed(s, passage - 2), "");
+  EXPECT_EQ(row_trimmed(s, passage - 3), "? d");
+  EXPECT_EQ(row_trimmed(s, passage + 1), "");
+  EXPECT_EQ(row_trimmed(s, passage + 2), "");
+  EXPECT_NE(row_trimmed(s, passage + 3), "");
   // The show's options are still above: nothing was cleared.
   EXPECT_NE(find_row(s, "   (d) ignore tannok and hit on some hot ass"), 0);
 
@@ -209,7 +166,7 @@ TEST(HotAssWerewolves, LeadsOnBelowTheShowToTheWerewolves) {
     const int row = find_row(snap.screen, line);
     if (row == 0) continue;
     if (shown < 0) shown = snap.time;
-    if (row + 3 <= snap.screen.rows && !rstrip(row_text(snap.screen, row + 3)).empty()) {
+    if (row + 3 <= snap.screen.rows && !row_trimmed(snap.screen, row + 3).empty()) {
       wolves = snap.time;
       break;
     }

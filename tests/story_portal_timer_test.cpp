@@ -10,46 +10,10 @@
 
 #include "game/game.h"
 #include "game/play.h"
+#include "play_support.h"
 
 namespace cooldad {
 namespace {
-
-using Answers = std::vector<std::string>;
-
-std::string rstrip(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The first 1-based row whose text, trailing blanks removed, is `text`; 0 if none.
-int find_row(const Screen& screen, const std::string& text, int from = 1) {
-  for (int row = from; row <= screen.rows; ++row) {
-    if (rstrip(row_text(screen, row)) == text) return row;
-  }
-  return 0;
-}
-
-// The game's screen at the end of a play: the last one before the console was restored.
-const Screen& final_screen(const PlayResult& r) {
-  if (!r.still_asking) return r.last_screen;
-  const Screen* last = &r.last_screen;
-  for (const Snapshot& snap : r.screens) {
-    if (snap.screen.mode == ScreenMode::text43) last = &snap.screen;
-  }
-  return *last;
-}
-
-Answers concat(Answers a, const Answers& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-PlayResult play_answers(Answers answers, int time_of_day = 0) {
-  PlayOptions options;
-  options.answers = std::move(answers);
-  options.time_of_day = time_of_day;
-  return play(options);
-}
 
 // The node entered right after the first visit of `id`; empty if none.
 std::string node_after(const PlayResult& r, const std::string& id) {
@@ -133,12 +97,12 @@ TEST(PortalNumber, RefusedLinesAreAskedForAgain) {
     const PlayResult r = play_answers(concat(kToPortal, {typed}));
     ASSERT_TRUE(r.still_asking);
     EXPECT_EQ(r.visited.back(), "portal_number");
-    const Screen& s = final_screen(r);
+    const Screen& s = r.last_screen;
     const int answer = find_row(s, "? " + typed);
     const int redo = find_row(s, "Redo from start");
     ASSERT_NE(answer, 0) << screen_text(s);
     ASSERT_GT(redo, answer + 1) << screen_text(s);
-    EXPECT_EQ(rstrip(row_text(s, redo - 1)), "");
+    EXPECT_EQ(row_trimmed(s, redo - 1), "");
     const int overflow = find_row(s, "Overflow");
     if (typed == "1e40") {
       EXPECT_GT(overflow, answer);
@@ -202,7 +166,7 @@ TEST(MultiverseCode, ColoursChangeForItsTextOnly) {
   EXPECT_EQ(s.at(prompt, 1).fg, 0);
   EXPECT_EQ(s.at(prompt, 1).bg, 1);
   const int text = prompt + 3;
-  ASSERT_NE(rstrip(row_text(s, text)), "");
+  ASSERT_NE(row_trimmed(s, text), "");
   EXPECT_EQ(s.at(text, 1).fg, 10);
   EXPECT_EQ(s.at(text, 1).bg, 4);
 }
@@ -273,15 +237,15 @@ TEST(TimerJump, GoesToTheTablesNodeForTheTimeOfDay) {
 TEST(TimerJump, WritesWhirrBuzzClickOnOneRowAndItsLineOnTheNext) {
   const PlayResult r = play_answers(concat(kToPortal, {"5"}), time_for(19));
   ASSERT_EQ(node_after(r, "timer_jump"), "outfit_question");
-  const Screen& s = final_screen(r);
+  const Screen& s = r.last_screen;
   const int row = find_row(s, "whirrbuzzclick");
   ASSERT_NE(row, 0) << screen_text(s);
-  EXPECT_EQ(rstrip(row_text(s, row - 1)), "");
-  EXPECT_EQ(rstrip(row_text(s, row - 2)), "? 5");
-  EXPECT_EQ(rstrip(row_text(s, row + 1)),
+  EXPECT_EQ(row_trimmed(s, row - 1), "");
+  EXPECT_EQ(row_trimmed(s, row - 2), "? 5");
+  EXPECT_EQ(row_trimmed(s, row + 1),
             " the timer begins whirring and buzzing and goozling and sends you to....");
   // The outfit question follows below, with no screen clear.
-  EXPECT_EQ(rstrip(row_text(s, row + 4)),
+  EXPECT_EQ(row_trimmed(s, row + 4),
             "   Ok you're going to electric avenue to meet tannok how are you dressing.");
 }
 
@@ -289,8 +253,8 @@ TEST(TimerJump, DestinationOneStartsTheStoryOverWithTheReplayNote) {
   const PlayResult r = play_answers(concat(kToPortal, {"4"}), time_for(1));
   ASSERT_TRUE(r.still_asking);
   ASSERT_EQ(node_after(r, "timer_jump"), "identity_question");
-  const Screen& s = final_screen(r);
-  EXPECT_EQ(rstrip(row_text(s, 1)),
+  const Screen& s = r.last_screen;
+  EXPECT_EQ(row_trimmed(s, 1),
             " please note there are dozens of endings so definitely worth a few replays");
   EXPECT_EQ(find_row(s, "whirrbuzzclick"), 0) << screen_text(s);
   EXPECT_NE(find_row(s, "    (D) neither cool nor dad"), 0) << screen_text(s);
@@ -309,7 +273,7 @@ TEST(TimerJump, DestinationFifteenChangesTheColours) {
   const PlayResult r = play_answers(concat(kToPortal, {"4"}), time_for(15));
   ASSERT_TRUE(r.still_asking);
   ASSERT_EQ(node_after(r, "timer_jump"), "shroom_dimension_question");
-  const Screen& s = final_screen(r);
+  const Screen& s = r.last_screen;
   const int timer = find_row(s, "whirrbuzzclick");
   ASSERT_NE(timer, 0) << screen_text(s);
   EXPECT_EQ(s.at(timer, 1).fg, 0);
