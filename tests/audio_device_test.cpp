@@ -172,7 +172,9 @@ struct Silent {
   const char* reason;  // part of problem()
 };
 
-void PrintTo(const Silent& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Silent& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NoSound : public testing::TestWithParam<Silent> {};
 

@@ -48,7 +48,9 @@ struct ToneCase {
   int freq;
 };
 
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.freq << " Hz at " << c.rate; }
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << c.freq << " Hz at " << c.rate;
+}
 
 std::string tone_name(const testing::TestParamInfo<ToneCase>& info) {
   return std::to_string(info.param.freq) + "Hz_at_" + std::to_string(info.param.rate);
@@ -322,7 +324,9 @@ struct ClockCase {
   Nanos jitter;  // +- on the time each buffer is asked for
 };
 
-void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClockCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StepPlayerClock : public testing::TestWithParam<ClockCase> {};
 

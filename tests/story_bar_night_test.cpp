@@ -95,7 +95,9 @@ struct Route {
   int bg = kStartBg;
 };
 
-void PrintTo(const Route& route, std::ostream* os) { *os << route.ending; }
+void PrintTo(const Route& route, std::ostream* os) {
+  *os << route.ending;
+}
 
 const std::vector<std::string> kBarNodes = {"identity_question", "family_question",
                                             "texts_question", "bar_question"};

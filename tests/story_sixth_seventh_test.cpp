@@ -69,7 +69,9 @@ struct Route {
   int bg;
 };
 
-void PrintTo(const Route& route, std::ostream* os) { *os << route.name; }
+void PrintTo(const Route& route, std::ostream* os) {
+  *os << route.name;
+}
 
 class SixthSeventhRoute : public ::testing::TestWithParam<Route> {};
 
