@@ -6,10 +6,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${COOLDAD_WEB_BUILD:-$root/build-web}"
 "$root/tools/web/build.sh" "$build"
-"$root/tools/web/install.sh" chromium python3
+"$root/tools/apt-install.sh" chromium python3
 # Node 20 and npm come with the machine; Debian's are the fallback.
-command -v node >/dev/null || "$root/tools/web/install.sh" nodejs
-command -v npm >/dev/null || "$root/tools/web/install.sh" npm
+command -v node >/dev/null || "$root/tools/apt-install.sh" nodejs
+command -v npm >/dev/null || "$root/tools/apt-install.sh" npm
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs

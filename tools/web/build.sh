@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-web}"
-"$root/tools/web/install.sh" emscripten cmake make
+"$root/tools/apt-install.sh" emscripten cmake make
 # Emscripten's link step needs Debian's node modules (acorn and others).
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$build" >/dev/null

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs Debian packages by name when they are missing: tools/web/install.sh PACKAGE...
+# Installs Debian packages by name when they are missing: tools/apt-install.sh PACKAGE...
 set -euo pipefail
 missing=()
 for p in "$@"; do
