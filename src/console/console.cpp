@@ -15,7 +15,7 @@ bool is_blank(char c) {
 
 }  // namespace
 
-Console::Console(Platform& platform) : platform_(platform) {
+Console::Console(Platform& platform) : platform_(platform), observer_(platform.console_observer()) {
   const TermSize size = platform_.size();
   screen_.mode = platform_.initial_mode();
   if (screen_.mode == ScreenMode::text43) {
@@ -52,17 +52,22 @@ void Console::set_colors(int fg, int bg) {
   if (fg < 0 || fg > 15 || bg < 0 || bg > 15) throw IllegalFunctionCall{"set_colors"};
   fg_ = fg;
   bg_ = bg % 8;
+  if (observer_ != nullptr) observer_->colors(fg_, bg_);
 }
 
 void Console::clear_screen() {
   blank_rows(1, screen_.rows, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_));
   screen_.cursor_row = 1;
   screen_.cursor_col = 1;
+  if (observer_ != nullptr) observer_->cleared(fg_, bg_);
 }
 
 void Console::move_cursor(int row, int col) {
   if (row < 1 || row > screen_.rows || col < 1 || col > screen_.cols) {
     throw IllegalFunctionCall{"move_cursor"};
+  }
+  if (observer_ != nullptr && (row != screen_.cursor_row || col != screen_.cursor_col)) {
+    observer_->cursor_moved(row, col);
   }
   screen_.cursor_row = row;
   screen_.cursor_col = col;
@@ -85,6 +90,11 @@ void Console::line_end() {
   }
 }
 
+void Console::end_line() {
+  line_end();
+  if (observer_ != nullptr) observer_->line_end();
+}
+
 void Console::put_char(char c) {
   if (screen_.cursor_col > screen_.cols) line_end();
   screen_.at(screen_.cursor_row, screen_.cursor_col) =
@@ -96,11 +106,12 @@ void Console::write_text(std::string_view text) {
   const auto room = static_cast<std::size_t>(screen_.cols + 1 - screen_.cursor_col);
   if (text.size() > room && screen_.cursor_col != 1) line_end();
   for (char c : text) put_char(c);
+  if (observer_ != nullptr) observer_->text(text, fg_, bg_);
 }
 
 void Console::write_line(std::string_view text) {
   write_text(text);
-  line_end();
+  end_line();
 }
 
 void Console::present() {
@@ -227,6 +238,7 @@ std::string Console::read_line() {
 
   screen_.cursor_visible = true;
   draw();
+  if (observer_ != nullptr) observer_->read_started();
   for (;;) {
     Key key;
     try {
@@ -292,7 +304,8 @@ std::string Console::read_line() {
         }
         screen_.cursor_row = std::min(row, screen_.rows);
         screen_.cursor_col = col;
-        line_end();
+        if (observer_ != nullptr) observer_->read_ended(buf);
+        end_line();
         return buf;
       }
       default:
@@ -363,7 +376,7 @@ std::string Console::read_answer(std::string_view prompt) {
     write_text("? ");
     const std::string line = read_line();
     if (auto answer = parse_answer(line)) return *answer;
-    line_end();
+    end_line();
     write_line("Redo from start");
   }
 }
@@ -376,7 +389,7 @@ float Console::read_number(std::string_view prompt) {
     bool overflow = false;
     if (auto value = parse_number(line, overflow)) return *value;
     if (overflow) write_line("Overflow");
-    line_end();
+    end_line();
     write_line("Redo from start");
   }
 }

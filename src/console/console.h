@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_observer.h"
 #include "console/screen.h"
 #include "platform/platform.h"
 
@@ -72,11 +73,14 @@ class Console {
   Key next_key_blocking();
   std::string read_line();
   void line_end();
+  // A line end the program asked for, as observers see it (line_end alone is also a wrap).
+  void end_line();
   void put_char(char c);
   void scroll_up();
   void blank_rows(int from_row, int to_row, std::uint8_t fg, std::uint8_t bg);
 
   Platform& platform_;
+  ConsoleObserver* observer_;  // may be null
   Screen screen_;
   int fg_ = 7;
   int bg_ = 0;

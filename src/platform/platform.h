@@ -9,6 +9,8 @@
 
 namespace cooldad {
 
+class ConsoleObserver;
+
 using Nanos = std::int64_t;  // monotonic time in nanoseconds
 
 enum class KeyKind : std::uint8_t {
@@ -80,6 +82,8 @@ class Platform {
   virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
+  // Told of every text, line end, clear, cursor jump and read of the console; none by default.
+  virtual ConsoleObserver* console_observer() { return nullptr; }
 };
 
 }  // namespace cooldad

@@ -1,0 +1,32 @@
+// What the console does to its screen, reported as it happens: for views that follow the
+// game as a stream of text rather than as a grid of cells.
+#pragma once
+
+#include <string_view>
+
+namespace cooldad {
+
+class ConsoleObserver {
+ public:
+  ConsoleObserver() = default;
+  ConsoleObserver(const ConsoleObserver&) = delete;
+  ConsoleObserver& operator=(const ConsoleObserver&) = delete;
+  virtual ~ConsoleObserver() = default;
+
+  // Characters written at the cursor in fg on bg. A wrap at column 80, or the line end that
+  // puts a text too long for the rest of the row on the next one, is not reported.
+  virtual void text(std::string_view /*text*/, int /*fg*/, int /*bg*/) {}
+  // A line end the program wrote (write_line, Enter at a read, "Redo from start").
+  virtual void line_end() {}
+  // The whole screen blanked in the current colours, cursor home.
+  virtual void cleared(int /*fg*/, int /*bg*/) {}
+  // move_cursor to another place than where the cursor stands.
+  virtual void cursor_moved(int /*row*/, int /*col*/) {}
+  virtual void colors(int /*fg*/, int /*bg*/) {}
+  // The prompt and "? " are written: the console waits for a typed line.
+  virtual void read_started() {}
+  // Enter ended the read: the line as the editor held it (at most 255 characters).
+  virtual void read_ended(std::string_view /*line*/) {}
+};
+
+}  // namespace cooldad

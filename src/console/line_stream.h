@@ -1,0 +1,79 @@
+// The console's output as a stream of finished lines, for the plain-text mode and the
+// web page's text view: a line end the program wrote ends a line, a wrap at column 80 does
+// not; a cleared screen is one blank line; a jump of the cursor starts a new line. Every run
+// of text keeps the colours it was written in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_observer.h"
+
+namespace cooldad {
+
+struct TextRun {
+  std::string text;
+  int fg = 7;
+  int bg = 0;
+  bool answer = false;  // the line typed at a read, as the console took it
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+struct Line {
+  std::vector<TextRun> runs;  // neighbouring runs differ in colour or kind
+  bool cleared = false;       // the blank line that stands for a cleared screen
+  bool read = false;          // ended by Enter at a read (the last run, if any, is the answer)
+  int fg = 7;                 // the colours in force when the line ended
+  int bg = 0;
+  std::string text() const;
+  bool empty() const { return runs.empty(); }
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+// Where a LineStream delivers.
+class LineSink {
+ public:
+  LineSink() = default;
+  LineSink(const LineSink&) = delete;
+  LineSink& operator=(const LineSink&) = delete;
+  virtual ~LineSink() = default;
+  // A finished line.
+  virtual void line(const Line& line) = 0;
+  // A read waits for input: the open line so far (the prompt, ending in "? ").
+  virtual void waiting(const Line& open) = 0;
+};
+
+class LineStream final : public ConsoleObserver {
+ public:
+  explicit LineStream(LineSink& sink) : sink_(sink) {}
+
+  void text(std::string_view text, int fg, int bg) override;
+  void line_end() override;
+  void cleared(int fg, int bg) override;
+  void cursor_moved(int row, int col) override;
+  void colors(int fg, int bg) override;
+  void read_started() override;
+  void read_ended(std::string_view line) override;
+
+  // Ends the open line, if it holds any text (at the end of the run).
+  void finish();
+  // The line being written, not yet ended.
+  const Line& open_line() const { return open_; }
+
+ private:
+  void append(std::string_view text, bool answer);
+  void end_line();
+
+  LineSink& sink_;
+  Line open_;
+  int fg_ = 7;
+  int bg_ = 0;
+  bool any_line_ = false;     // a line has been delivered
+  bool after_clear_ = false;  // the last line delivered stands for a cleared screen
+};
+
+// Printable ASCII as it is, every other byte as '?': what a text shows on a terminal.
+std::string printable(std::string_view text);
+
+}  // namespace cooldad

@@ -1,0 +1,176 @@
+// The console's output as a stream of lines: wraps, clears, cursor jumps, reads and colours.
+#include "console/line_stream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "game/run.h"
+#include "platform/sim/sim_platform.h"
+#include "play_support.h"
+
+namespace cooldad {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Keeps every line delivered and every prompt shown.
+struct Recorder final : LineSink {
+  std::vector<Line> lines;
+  std::vector<std::string> prompts;
+  void line(const Line& l) override { lines.push_back(l); }
+  void waiting(const Line& open) override { prompts.push_back(open.text()); }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const Line& l : lines) out.push_back(l.text());
+    return out;
+  }
+};
+
+// The simulated machine with a line stream following its console.
+class StreamSim final : public SimPlatform {
+ public:
+  explicit StreamSim(Options options) : SimPlatform(options) {}
+  ConsoleObserver* console_observer() override { return &stream; }
+  Recorder out;
+  LineStream stream{out};
+};
+
+SimPlatform::Options in_text43() {
+  SimPlatform::Options o;
+  o.size = {43, 80};
+  o.start_mode = ScreenMode::text43;
+  return o;
+}
+
+class LineStreamTest : public ::testing::Test {
+ protected:
+  StreamSim sim{in_text43()};
+  Console con{sim};
+};
+
+TEST_F(LineStreamTest, WrapsAtColumn80StayOnOneLine) {
+  con.write_line(std::string(100, 'a'));  // runs on over two rows
+  con.write_text("who learn");
+  con.write_line(std::string(75, 'b'));  // does not fit the rest of the row: starts on the next
+  con.write_line(std::string(80, 'c'));  // ends in column 80: no empty row, no empty line
+  con.write_line("");
+  EXPECT_THAT(sim.out.texts(),
+              ElementsAre(std::string(100, 'a'), "who learn" + std::string(75, 'b'),
+                          std::string(80, 'c'), ""));
+}
+
+TEST_F(LineStreamTest, AClearIsOneBlankLineExceptAtTheStartOrAfterAnotherClear) {
+  con.clear_screen();  // nothing written yet: nothing to set apart
+  con.write_text("open");
+  con.clear_screen();  // ends the open line, then one blank
+  con.clear_screen();
+  con.write_line("");
+  con.clear_screen();  // an empty line written is no clear: a blank follows it
+  ASSERT_THAT(sim.out.texts(), ElementsAre("open", "", "", ""));
+  EXPECT_FALSE(sim.out.lines[0].cleared);
+  EXPECT_TRUE(sim.out.lines[1].cleared);
+  EXPECT_FALSE(sim.out.lines[2].cleared);
+  EXPECT_TRUE(sim.out.lines[3].cleared);
+}
+
+TEST_F(LineStreamTest, ACursorJumpStartsANewLineAndAMoveToTheCursorDoesNot) {
+  con.write_text("one");
+  con.move_cursor(1, 4);  // where the cursor stands
+  con.write_text(" two");
+  con.move_cursor(6, 3);
+  con.write_line("three");
+  con.move_cursor(2, 1);  // at the start of a line already: no empty line
+  con.write_line("four");
+  EXPECT_THAT(sim.out.texts(), ElementsAre("one two", "three", "four"));
+}
+
+TEST_F(LineStreamTest, EachRunKeepsItsColours) {
+  con.set_colors(0, 1);
+  con.write_text("THE ");
+  con.set_colors(14, 9);  // a background of 9 shows as 1
+  con.write_text("title");
+  con.set_colors(0, 1);
+  con.write_line(" END");
+  con.set_colors(7, 3);
+  con.clear_screen();
+  ASSERT_EQ(sim.out.lines.size(), 2U);
+  EXPECT_THAT(sim.out.lines[0].runs,
+              ElementsAre(TextRun{"THE ", 0, 1}, TextRun{"title", 14, 1}, TextRun{" END", 0, 1}));
+  EXPECT_TRUE(sim.out.lines[1].cleared);
+  EXPECT_EQ(sim.out.lines[1].fg, 7);
+  EXPECT_EQ(sim.out.lines[1].bg, 3);
+}
+
+TEST_F(LineStreamTest, AReadShowsItsPromptThenEndsWithTheAnswer) {
+  sim.answer("a,b");                  // refused: a line end, "Redo from start", the prompt again
+  sim.answer(std::string(300, 'x'));  // cut to 255 as the editor cuts it
+  sim.answer("1e40");
+  sim.answer("  7 ");
+  EXPECT_EQ(con.read_answer("name"), std::string(255, 'x'));
+  EXPECT_EQ(con.read_number(""), 7.0F);
+  EXPECT_THAT(sim.out.prompts, ElementsAre("name? ", "name? ", "? ", "? "));
+  EXPECT_THAT(sim.out.texts(),
+              ElementsAre("name? a,b", "", "Redo from start", "name? " + std::string(255, 'x'),
+                          "? 1e40", "Overflow", "", "Redo from start", "?   7 "));
+  const Line& answered = sim.out.lines[0];
+  EXPECT_TRUE(answered.read);
+  EXPECT_THAT(answered.runs, ElementsAre(TextRun{"name? ", 7, 0}, TextRun{"a,b", 7, 0, true}));
+  EXPECT_FALSE(sim.out.lines[2].read);
+}
+
+TEST_F(LineStreamTest, AnEmptyAnswerStillEndsAReadLine) {
+  sim.answer("");
+  EXPECT_EQ(con.read_answer(""), "");
+  ASSERT_EQ(sim.out.lines.size(), 1U);
+  EXPECT_EQ(sim.out.lines[0].text(), "? ");
+  EXPECT_TRUE(sim.out.lines[0].read);
+}
+
+TEST_F(LineStreamTest, FinishEndsOnlyAnOpenLine) {
+  con.write_text("? ");
+  sim.stream.finish();
+  sim.stream.finish();
+  EXPECT_THAT(sim.out.texts(), ElementsAre("? "));
+}
+
+TEST(LineStreamPrintable, ControlBytesAndBytesAbove126BecomeQuestionMarks) {
+  EXPECT_EQ(printable(std::string("a\0b\x1b[2J\x7f\xc3\xa9~ ", 12)), "a?b?[2J???~ ");
+}
+
+// The whole game through the stream: the title's corrected topics line as successive lines,
+// and a colour change that holds for the end screen.
+TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
+  SimPlatform::Options o;
+  o.grant_size_request = true;
+  o.record_snapshots = false;
+  StreamSim sim(o);
+  for (const char* a : {"a", "c", "a", ""}) sim.answer(a);  // ending_sports: grey on cyan
+  ASSERT_EQ(run_program(sim), kExitEnd);
+  const std::vector<std::string> texts = sim.out.texts();
+  ASSERT_GE(texts.size(), 14U);
+  EXPECT_THAT(
+      std::vector<std::string>(texts.begin(), texts.begin() + 14),
+      ElementsAre("GET READY MOTHERFUCKERS", "", "ITS QUORVAN 2017",
+                  "en hallo aan al mijn belgische fans!", "TOPICS: Goosing Up / Your Mom / On IRC",
+                  "...wait", "TOPICS: Zombie / Werewolves / ...boobies", std::string(21, ' '),
+                  " damnit", "TOPICS: Cool Dads / Cooking / The Apocalypse",
+                  "Onderwerpen: hippe vaders, het koken, de apocalyps", std::string(16, ' '),
+                  " SUCCESS", ""));
+  const auto end = std::find(texts.begin(), texts.end(), "THE Ambiguous Ending #6 END");
+  ASSERT_NE(end, texts.end());
+  const Line& title = sim.out.lines[static_cast<std::size_t>(end - texts.begin())];
+  for (const TextRun& run : title.runs) {
+    EXPECT_EQ(run.fg, 7) << run.text;
+    EXPECT_EQ(run.bg, 3) << run.text;
+  }
+  EXPECT_EQ(texts.back(), "? ");
+  EXPECT_TRUE(sim.out.lines.back().read);
+}
+
+}  // namespace
+}  // namespace cooldad
