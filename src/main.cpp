@@ -4,38 +4,114 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/run.h"
+#include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
 
 namespace {
 
 constexpr const char* kVersion = "cooldad 1.0.0";
 
+constexpr const char* kHelp =
+    "Usage: cooldad [OPTION]...\n"
+    "A branching comic text adventure. Without options it plays full screen in a terminal\n"
+    "of at least 80x43.\n"
+    "\n"
+    "  --plain                 play as plain lines of text on standard input and output\n"
+    "  --fast                  with --plain: pauses and tones take no time, no sound\n"
+    "  --mute                  open no sound device; the timing stays the same\n"
+    "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --help                  show this help and exit\n"
+    "  --version               show the version and exit\n";
+
+struct Options {
+  bool plain = false;
+  bool fast = false;
+  bool mute = false;
+  std::optional<int> time_of_day;
+};
+
+// "HH:MM:SS" from 00:00:00 to 23:59:59 as seconds since midnight.
+std::optional<int> parse_time_of_day(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  int fields[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const char hi = text[static_cast<std::size_t>(3 * i)];
+    const char lo = text[static_cast<std::size_t>(3 * i + 1)];
+    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return std::nullopt;
+    fields[i] = (hi - '0') * 10 + (lo - '0');
+  }
+  if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
+  return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", message.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
-      std::puts("Usage: cooldad  (no arguments; needs a terminal of at least 80x43)");
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kHelp, stdout);
       return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
+    if (arg == "--version") {
       std::puts(kVersion);
       return 0;
     }
-    std::fprintf(stderr, "cooldad: unexpected argument '%s' (usage: cooldad, --help, --version)\n",
-                 argv[1]);
-    return 2;
+    if (arg == "--plain") {
+      options.plain = true;
+    } else if (arg == "--fast") {
+      options.fast = true;
+    } else if (arg == "--mute") {
+      options.mute = true;
+    } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
+      std::string_view value;
+      if (arg == "--time-of-day") {
+        if (i + 1 >= argc) return usage_error("--time-of-day needs a time, HH:MM:SS");
+        value = argv[++i];
+      } else {
+        value = arg.substr(std::strlen("--time-of-day="));
+      }
+      options.time_of_day = parse_time_of_day(value);
+      if (!options.time_of_day) {
+        return usage_error("--time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '" +
+                           std::string(value) + "'");
+      }
+    } else {
+      return usage_error("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
+
+  std::unique_ptr<cooldad::Platform> platform;
+  cooldad::PlainPlatform* plain = nullptr;
+  if (options.plain) {
+    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
+        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    plain = made.get();
+    platform = std::move(made);
+  } else {
+    std::string error;
+    cooldad::TerminalOptions terminal;
+    terminal.no_sound = options.mute;
+    terminal.time_of_day = options.time_of_day;
+    platform = cooldad::make_terminal_platform(error, terminal);
+    if (!platform) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
   }
 
-  std::string error;
-  std::unique_ptr<cooldad::Platform> platform = cooldad::make_terminal_platform(error);
-  if (!platform) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
   int status = 0;
   int signal_number = 0;
   try {
@@ -47,9 +123,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());
     return 1;
   }
+  std::string sound_problem;
+  bool input_ended = false;
+  if (plain != nullptr) {
+    input_ended = plain->input_ended() && !plain->output_closed();
+    sound_problem = plain->sound_problem();
+  }
   platform.reset();  // the terminal and the sound device are given back here
-  const std::string sound_problem = cooldad::terminal_sound_problem();
+  if (plain == nullptr) sound_problem = cooldad::terminal_sound_problem();
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
+  if (input_ended)
+    std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);
+  // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
+  if (plain != nullptr && signal_number == SIGINT) return cooldad::kExitBreak;
   if (signal_number != 0) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);

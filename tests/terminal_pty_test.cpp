@@ -397,7 +397,7 @@ TEST(TerminalRefusal, NotATerminalIsRefusedWithOneLine) {
       shell(std::string("'") + COOLDAD_TERMINAL_PROBE + "' /dev/null < /dev/null 2>&1; echo $?");
   EXPECT_EQ(output,
             "cooldad: needs a terminal (at least 80x43) on standard input and output; neither is "
-            "one\n1\n");
+            "one; cooldad --plain plays without one\n1\n");
 }
 
 }  // namespace

@@ -521,6 +521,7 @@ bool TerminalPlatform::request_size(TermSize want) {
 }
 
 int TerminalPlatform::seconds_since_midnight() {
+  if (options_.time_of_day) return *options_.time_of_day;
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
@@ -542,7 +543,8 @@ std::unique_ptr<Platform> make_terminal_platform(std::string& error,
         std::string("cooldad: needs a terminal (at least 80x43) on standard input and output; ") +
         (!in && !out ? "neither is one"
          : !in       ? "standard input is not one"
-                     : "standard output is not one");
+                     : "standard output is not one") +
+        "; cooldad --plain plays without one";
     return nullptr;
   }
   auto platform = std::make_unique<TerminalPlatform>(options);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,6 +14,8 @@ struct TerminalOptions {
   bool repaint_everything = false;
   // Leaves the speaker closed (probes and benchmarks that must not make a sound).
   bool no_sound = false;
+  // Seconds since midnight for the timer's draw, instead of the clock's.
+  std::optional<int> time_of_day;
 };
 
 // Checks that standard input and output are a terminal and takes it over.
