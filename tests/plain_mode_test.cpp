@@ -1,0 +1,372 @@
+// The plain-text mode as a process: `cooldad --plain --fast` with answers on standard input,
+// its transcript on standard output, its exit status, and the ways out (end of input, a
+// closed pipe, signals). The option parsing of the command line too.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ending_routes.h"
+#include "game/game.h"
+#include "play_support.h"
+
+namespace cooldad {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 after a signal
+  int signal = 0;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string scratch_file(const std::string& contents) {
+  std::string path = ::testing::TempDir() + "cooldad_plain_XXXXXX";
+  const int fd = mkstemp(path.data());
+  EXPECT_GE(fd, 0);
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return path;
+}
+
+[[noreturn]] void exec_game(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(COOLDAD_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(COOLDAD_BINARY, argv.data());
+  _exit(127);
+}
+
+void decode(int wstatus, Outcome& o) {
+  if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
+}
+
+// Runs the game to its end with `input` as standard input (a file).
+Outcome run_game(const std::vector<std::string>& args, const std::string& input) {
+  const std::string in = scratch_file(input);
+  const std::string out = scratch_file("");
+  const std::string err = scratch_file("");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_TRUNC),
+                        open(err.c_str(), O_WRONLY | O_TRUNC)};
+    for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+    exec_game(args);
+  }
+  Outcome o;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  decode(wstatus, o);
+  o.out = slurp(out);
+  o.err = slurp(err);
+  for (const std::string& path : {in, out, err}) std::remove(path.c_str());
+  return o;
+}
+
+Outcome play_fast(const std::vector<std::string>& answers, std::vector<std::string> args = {}) {
+  std::string input;
+  for (const std::string& a : answers) input += a + "\n";
+  args.insert(args.begin(), {"--plain", "--fast"});
+  return run_game(args, input);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The game as a child with pipes on both ends, for what happens while it waits.
+class LiveGame {
+ public:
+  explicit LiveGame(const std::vector<std::string>& args) {
+    int in[2] = {};
+    int out[2] = {};
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    err_path_ = scratch_file("");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
+      dup2(err, 2);
+      for (const int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
+      exec_game(args);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_game_ = in[1];
+    from_game_ = out[0];
+  }
+  ~LiveGame() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      finish();
+    }
+    if (to_game_ >= 0) close(to_game_);
+    if (from_game_ >= 0) close(from_game_);
+    std::remove(err_path_.c_str());
+  }
+  LiveGame(const LiveGame&) = delete;
+  LiveGame& operator=(const LiveGame&) = delete;
+
+  void type(const std::string& text) {
+    ASSERT_EQ(write(to_game_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // Reads the transcript until it ends with `tail`; false if the game stopped or took
+  // longer than a generous guard against a hang.
+  bool read_until(const std::string& tail) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out_.size() < tail.size() ||
+           out_.compare(out_.size() - tail.size(), tail.size(), tail) != 0) {
+      pollfd fd{from_game_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > give_up || poll(&fd, 1, 100) < 0) return false;
+      if ((fd.revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(from_game_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      out_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  void close_output() {
+    close(from_game_);
+    from_game_ = -1;
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  // Waits for the game to end; the rest of its transcript is read first.
+  Outcome finish() {
+    if (from_game_ >= 0) {
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = read(from_game_, buffer, sizeof buffer)) > 0)
+        out_.append(buffer, static_cast<std::size_t>(n));
+    }
+    Outcome o;
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    reaped_ = true;
+    decode(wstatus, o);
+    o.out = out_;
+    o.err = slurp(err_path_);
+    return o;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int to_game_ = -1;
+  int from_game_ = -1;
+  std::string err_path_;
+  std::string out_;
+};
+
+const Answers kTypical = {"a", "c", "b", ""};
+constexpr const char* kInputEnded =
+    "cooldad: the input ended while the game waited for an answer\n";
+
+TEST(PlainMode, TheTypicalPathGivesTheGoldenTranscript) {
+  const Outcome o = play_fast(kTypical);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, slurp(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt"));
+}
+
+TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
+  const std::vector<routes::Ending> table = routes::endings();
+  ASSERT_EQ(routes::coverage_problem(table), "");
+  for (const routes::Ending& ending : table) {
+    SCOPED_TRACE(ending.id);
+    const Outcome o = play_fast(routes::then(ending.answers, {""}));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    const std::vector<std::string> lines = lines_of(o.out);
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(lines[lines.size() - 4], std::string("THE ") + ending.title + " END");
+    EXPECT_EQ(lines.back(), "? ");
+  }
+}
+
+TEST(PlainMode, TheEndOfInputAtAQuestionEndsWithOneLineAndStatus1) {
+  struct Case {
+    std::string input;
+    std::string out_tail;  // how the transcript ends
+  };
+  const Case cases[] = {
+      {"", "(D) neither cool nor dad\n? \n"},  // nothing at all
+      {"a\n", "in a cooool way\n? \n"},        // at the second question
+      {"a\nc\nb\n", "? \n"},                   // at the end screen's read
+      // A last line without a line end is still a line.
+      {"x", "? x\n" + std::string(reprompt_long) + "? \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("input '" + c.input + "'");
+    const Outcome o = run_game({"--plain", "--fast"}, c.input);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, kInputEnded);
+    ASSERT_GE(o.out.size(), c.out_tail.size());
+    EXPECT_EQ(o.out.substr(o.out.size() - c.out_tail.size()), c.out_tail);
+  }
+  // ... and the end screen takes a last line with no line end.
+  EXPECT_EQ(run_game({"--plain", "--fast"}, "a\nc\nb\nthe end").status, 0);
+}
+
+TEST(PlainMode, AMegabyteOfRandomBytesIsOneCutLineAndNoControlByteComesOut) {
+  std::mt19937 rng(7);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) {
+    c = static_cast<char>(rng() % 256);
+    if (c == '\n') c = '\x1b';  // one line: escapes and NULs stay
+  }
+  for (std::size_t i = 0; i < noise.size(); i += 1000) noise[i] = '\0';
+  const Outcome o = run_game({"--plain", "--fast"}, noise + "\na\nc\nb\n\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_THAT(o.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+  for (const char c : o.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int{byte};
+  }
+  // The echo is what the line editor kept: the first 255 bytes that are not control bytes.
+  std::string kept;
+  for (const char c : noise) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (kept.size() < 255 && byte >= 0x20 && byte != 0x7F) kept.push_back(byte < 0x7F ? c : '?');
+  }
+  EXPECT_THAT(o.out, HasSubstr("\n? " + kept + "\n"));
+}
+
+// The route into the timer's random jump: the portal's 5.
+const Answers kToTimer = {"a", "a", "a", "b", "c", "5"};
+
+std::string at(int seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+int first_time_drawing(int destination) {
+  for (int t = 0; t < 86400; ++t) {
+    if (timer_destination(t) == destination) return t;
+  }
+  return -1;
+}
+
+TEST(PlainMode, TheTimeOfDayFixesTheTimersJump) {
+  const int to_start = first_time_drawing(1);  // back to the first question
+  const int elsewhere = first_time_drawing(15);
+  ASSERT_GE(to_start, 0);
+  ASSERT_GE(elsewhere, 0);
+  const Outcome first = play_fast(kToTimer, {"--time-of-day", at(to_start)});
+  const Outcome again = play_fast(kToTimer, {"--time-of-day=" + at(to_start)});
+  const Outcome other = play_fast(kToTimer, {"--time-of-day", at(elsewhere)});
+  EXPECT_EQ(first.out, again.out);
+  const auto asked = [](const Outcome& o) {
+    std::size_t count = 0;
+    for (std::size_t p = o.out.find("OK new phone who dis"); p != std::string::npos;
+         p = o.out.find("OK new phone who dis", p + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(asked(first), 2U);
+  EXPECT_EQ(asked(other), 1U);
+  EXPECT_NE(first.out, other.out);
+}
+
+TEST(PlainMode, MalformedOptionsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--time-of-day"},
+      {"--time-of-day", "24:00:00"},
+      {"--time-of-day", "12:60:00"},
+      {"--time-of-day", "1:00:00"},
+      {"--time-of-day", "ab:cd:ef"},
+      {"--time-of-day=12:00"},
+      {"--frobnicate"},
+      {"plain"},
+      {"--fast"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const Outcome o = run_game(args, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("cooldad: ", 0), 0U) << o.err;
+  }
+}
+
+TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
+  const Outcome o = run_game({"--help"}, "");
+  EXPECT_EQ(o.status, 0);
+  std::vector<std::string> options;
+  for (const std::string& line : lines_of(o.out)) {
+    if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--time-of-day",
+                                              "--help", "--version"));
+}
+
+TEST(PlainMode, BreakWritesBreakAndExits130) {
+  LiveGame game({"--plain", "--fast"});
+  ASSERT_TRUE(game.read_until("(D) neither cool nor dad\n? "));
+  game.signal(SIGINT);
+  const Outcome o = game.finish();
+  EXPECT_EQ(o.status, 130);
+  EXPECT_EQ(o.err, "");
+  EXPECT_THAT(o.out, ::testing::EndsWith("(D) neither cool nor dad\n? *Break*\n"));
+}
+
+TEST(PlainMode, TermAndHangupEndTheGameByTheSignal) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    LiveGame game({"--plain", "--fast"});
+    ASSERT_TRUE(game.read_until("? "));
+    game.signal(sig);
+    const Outcome o = game.finish();
+    EXPECT_EQ(o.signal, sig);
+    EXPECT_THAT(o.out, ::testing::EndsWith("? \n"));  // the open prompt line is ended
+  }
+}
+
+TEST(PlainMode, AClosedOutputEndsTheGameQuietlyWithStatus1) {
+  LiveGame game({"--plain", "--fast"});
+  ASSERT_TRUE(game.read_until("? "));
+  game.close_output();
+  game.type("a\n");  // the next question has nowhere to go
+  const Outcome o = game.finish();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "");
+}
+
+}  // namespace
+}  // namespace cooldad
