@@ -1,4 +1,5 @@
 // cooldad: a branching comic text adventure for the terminal.
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -38,10 +39,10 @@ struct Options {
 // "HH:MM:SS" from 00:00:00 to 23:59:59 as seconds since midnight.
 std::optional<int> parse_time_of_day(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-  int fields[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const char hi = text[static_cast<std::size_t>(3 * i)];
-    const char lo = text[static_cast<std::size_t>(3 * i + 1)];
+  std::array<int, 3> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const char hi = text[3 * i];
+    const char lo = text[3 * i + 1];
     if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return std::nullopt;
     fields[i] = (hi - '0') * 10 + (lo - '0');
   }

@@ -24,7 +24,7 @@ struct Recorder final : LineSink {
   std::vector<std::string> prompts;
   void line(const Line& l) override { lines.push_back(l); }
   void waiting(const Line& open) override { prompts.push_back(open.text()); }
-  std::vector<std::string> texts() const {
+  [[nodiscard]] std::vector<std::string> texts() const {
     std::vector<std::string> out;
     for (const Line& l : lines) out.push_back(l.text());
     return out;
