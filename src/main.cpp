@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
   if (options.plain) {
     auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
         .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    if (!made) {
+      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
+      return 1;
+    }
     plain = made.get();
     platform = std::move(made);
   } else {
