@@ -336,6 +336,21 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
                                               "--help", "--version"));
 }
 
+// In real time a pause lasts its time, unless a line is typed during it.
+TEST(PlainMode, ALineTypedDuringARealPauseEndsIt) {
+  using Clock = std::chrono::steady_clock;
+  LiveGame game({"--plain", "--mute"});
+  ASSERT_TRUE(game.read_until("ITS QUORVAN 2017\n"));  // a pause of 2 seconds begins
+  const Clock::time_point typed = Clock::now();
+  game.type("a\n");
+  ASSERT_TRUE(game.read_until("belgische fans!\n"));  // the next pause is left alone
+  const Clock::time_point cut = Clock::now();
+  ASSERT_TRUE(game.read_until("On IRC\n"));
+  const Clock::time_point full = Clock::now();
+  EXPECT_GT(full - cut, std::chrono::milliseconds(1900));
+  EXPECT_LT(cut - typed, (full - cut) / 2);
+}
+
 TEST(PlainMode, BreakWritesBreakAndExits130) {
   LiveGame game({"--plain", "--fast"});
   ASSERT_TRUE(game.read_until("(D) neither cool nor dad\n? "));
