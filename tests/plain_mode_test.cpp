@@ -325,6 +325,16 @@ TEST(PlainMode, MalformedOptionsAreUsageErrors) {
   }
 }
 
+// --mute and --time-of-day are taken in full-screen mode too, which still needs a terminal.
+TEST(PlainMode, FullScreenOptionsAreTakenAndTheRefusalPointsToPlain) {
+  const Outcome o = run_game({"--mute", "--time-of-day", "07:30:00"}, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_THAT(o.err, ::testing::EndsWith("; cooldad --plain plays without one\n"));
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
+  EXPECT_EQ(run_game({"--version"}, "").out, "cooldad 1.0.0\n");
+}
+
 TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
   const Outcome o = run_game({"--help"}, "");
   EXPECT_EQ(o.status, 0);

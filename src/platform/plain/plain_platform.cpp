@@ -275,6 +275,11 @@ void PlainTextPlatform::emit(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // An output left non-blocking by whoever started us: wait until it takes more.
+      pollfd fd{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&fd, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (n <= 0) {
       output_closed_ = true;  // EPIPE, or any other reason it cannot take more
       return;
