@@ -19,15 +19,14 @@ done
 # dpkg-shlibdeps computes the dependencies; CPack finds the binaries with file(1).
 "$root/tools/apt-install.sh" dpkg-dev file
 
-# Debian's hardening flags, all of them (stack protector, fortify, relro, bindnow, PIE). CMake
-# takes them from the environment on the first configure, so the build folder starts afresh.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CFLAGS CXXFLAGS LDFLAGS
+# Debian's hardening flags, all of them (stack protector, fortify, relro, bindnow, PIE), for the
+# native build only. CMake takes them from the environment on the first configure, so the build
+# folder starts afresh.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 rm -rf "$build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOOLDAD_TESTS=OFF -DCOOLDAD_BENCH=OFF \
+CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+  LDFLAGS="$(flags LDFLAGS)" \
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOOLDAD_TESTS=OFF -DCOOLDAD_BENCH=OFF \
   -DCOOLDAD_STRIP_FLAGS='--remove-section=.comment;--remove-section=.note' \
   >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j8 >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
