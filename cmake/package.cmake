@@ -62,6 +62,16 @@ install(FILES ${COOLDAD_PACKAGING_DIR}/${COOLDAD_APPSTREAM_ID}.metainfo.xml
 install(FILES ${COOLDAD_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The install rules under a few prefixes, once the tests are enabled.
+function(cooldad_add_install_test)
+  if(COOLDAD_TESTS)
+    add_test(NAME Install.PutsTheSameSetUnderEveryPrefix
+      COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test -P ${CMAKE_SOURCE_DIR}/tests/install_layout.cmake)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cooldad_add_install_test)
+
 # The Debian package: cpack -G DEB in a Release build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cooldad)
