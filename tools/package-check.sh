@@ -69,7 +69,7 @@ installed_version() {
   [ "$(command -v cooldad)" = /usr/games/cooldad ] || { echo "cooldad is not /usr/games/cooldad"; return 1; }
   local out
   out=$(cooldad --version) || return 1
-  [ "$out" = "cooldad 1.0.0" ] || { echo "cooldad --version said: $out"; return 1; }
+  [ "$out" = "cooldad $(dpkg-deb -f "$deb" Version)" ] || { echo "cooldad --version said: $out"; return 1; }
 }
 installed_plays_a_route() {
   local out status=0
