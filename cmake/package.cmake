@@ -31,7 +31,8 @@ foreach(source cooldad.6 changelog)
     VERBATIM)
   list(APPEND COOLDAD_GZIPPED ${copy}.gz)
 endforeach()
-add_custom_target(cooldad_packaging_files ALL DEPENDS ${COOLDAD_GZIPPED})
+add_custom_target(cooldad_packaging_files DEPENDS ${COOLDAD_GZIPPED})
+add_dependencies(cooldad cooldad_packaging_files)  # so that building the game is enough to install
 
 # The game's directory depends on the prefix given at install time (cmake --install --prefix
 # may differ from the configured one), so it is chosen in the install script itself.
@@ -48,7 +49,8 @@ install(CODE "
        FILES \"$<TARGET_FILE:cooldad>\")
   set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${bindir}/$<TARGET_FILE_NAME:cooldad>\")
   if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
-    execute_process(COMMAND \"${CMAKE_STRIP}\" ${COOLDAD_STRIP_FLAGS} \"\${installed}\" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" ${COOLDAD_STRIP_FLAGS} \"\${installed}\"
+      COMMAND_ERROR_IS_FATAL ANY)
   endif()
 ")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/cooldad.6.gz
@@ -67,7 +69,8 @@ function(cooldad_add_install_test)
   if(COOLDAD_TESTS)
     add_test(NAME Install.PutsTheSameSetUnderEveryPrefix
       COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-        -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test -P ${CMAKE_SOURCE_DIR}/tests/install_layout.cmake)
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test
+        -P ${CMAKE_SOURCE_DIR}/tests/install_layout.cmake)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cooldad_add_install_test)

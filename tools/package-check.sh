@@ -52,7 +52,9 @@ web_zip_holds_both_pages() {
 }
 run_lintian() { lintian --fail-on error --display-info "$deb"; }
 unpack() { rm -rf "$build/unpacked" && dpkg-deb -x "$deb" "$build/unpacked"; }
-validate_desktop_entry() { desktop-file-validate "$build"/unpacked/usr/share/applications/*.desktop; }
+validate_desktop_entry() {
+  desktop-file-validate "$build"/unpacked/usr/share/applications/*.desktop
+}
 validate_metainfo() { appstreamcli validate --no-net "$build"/unpacked/usr/share/metainfo/*.xml; }
 
 not_installed_yet() {
@@ -62,14 +64,16 @@ not_installed_yet() {
   fi
 }
 install_package() {
-  (cd "$build" && quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y ./cooldad_*.deb) &&
+  (cd "$build" &&
+    quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y ./cooldad_*.deb) &&
     dpkg-query -L cooldad >"$build/installed-files.txt"
 }
 installed_version() {
-  [ "$(command -v cooldad)" = /usr/games/cooldad ] || { echo "cooldad is not /usr/games/cooldad"; return 1; }
-  local out
+  local where out
+  where=$(command -v cooldad)
+  [ "$where" = /usr/games/cooldad ] || { echo "cooldad is at '$where'"; return 1; }
   out=$(cooldad --version) || return 1
-  [ "$out" = "cooldad $(dpkg-deb -f "$deb" Version)" ] || { echo "cooldad --version said: $out"; return 1; }
+  [ "$out" = "cooldad $(dpkg-deb -f "$deb" Version)" ] || { echo "--version said: $out"; return 1; }
 }
 installed_plays_a_route() {
   local out status=0
@@ -105,7 +109,8 @@ nothing_left() {
   while read -r path; do
     if [ -e "$path" ] && [ ! -d "$path" ]; then
       echo "left behind: $path"; left=1
-    elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
+    elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] &&
+      ! dpkg-query -S "$path" >/dev/null 2>&1; then
       echo "left behind: empty directory $path"; left=1
     fi
   done <"$build/installed-files.txt"
