@@ -79,7 +79,8 @@ installed_plays_a_route() {
   local out status=0
   out=$(printf 'a\nc\nb\n\n' | timeout 60 cooldad --plain --fast 2>&1) || status=$?
   grep -qF "$route_end" <<<"$out" && [ "$status" -eq 0 ] && return 0
-  echo "cooldad --plain --fast ended with status $status and without \"$route_end\":"
+  grep -qF "$route_end" <<<"$out" || echo "cooldad --plain --fast never wrote \"$route_end\""
+  echo "cooldad --plain --fast ended with status $status; its last lines:"
   tail -n 5 <<<"$out"
   return 1
 }
