@@ -1,0 +1,86 @@
+// The packaging files agree with the program: the man page lists the options that
+// `cooldad --help` prints, and every file that names a version names the one it prints.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "process_support.h"
+
+namespace cooldad {
+namespace {
+
+using Options = std::set<std::string>;
+
+Options long_options(const std::string& text) {
+  Options found;
+  const std::regex option(R"(--[a-z][a-z-]*)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+// The options that head an entry of the page's OPTIONS section (".B --name" or ".BI --name").
+Options man_page_options(const std::string& page) {
+  std::istringstream lines(page);
+  std::string line;
+  std::string heads;
+  bool in_options = false;
+  bool entry_head = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind(".SH", 0) == 0) in_options = line == ".SH OPTIONS";
+    if (!in_options) continue;
+    if (entry_head && line.rfind(".B", 0) == 0) {
+      for (std::size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at)) {
+        line.erase(at, 1);
+      }
+      heads += line.substr(0, line.find(' ', line.find("--"))) + "\n";
+    }
+    entry_head = line == ".TP";
+  }
+  return long_options(heads);
+}
+
+std::string packaging_file(const std::string& name) {
+  return read_file(std::string(COOLDAD_SOURCE_DIR) + "/packaging/" + name);
+}
+
+TEST(Packaging, ManPageListsTheOptionsThatHelpPrints) {
+  const Options page = man_page_options(packaging_file("cooldad.6"));
+  const Options help = long_options(command_output(std::string(COOLDAD_BINARY) + " --help"));
+  ASSERT_FALSE(page.empty()) << "no options found in the man page's OPTIONS section";
+  EXPECT_EQ(page, help);
+}
+
+TEST(Packaging, FilesNameTheVersionTheProgramPrints) {
+  const std::string printed = command_output(std::string(COOLDAD_BINARY) + " --version");
+  const std::string prefix = "cooldad ";
+  ASSERT_EQ(printed.rfind(prefix, 0), 0U) << printed;
+  const std::string version = printed.substr(prefix.size(), printed.find('\n') - prefix.size());
+  // The first line with the marker (the page's title, the newest changelog entry and the
+  // newest release) names the version.
+  const struct {
+    const char* file;
+    const char* marker;
+    std::string says;
+  } cases[] = {
+      {"cooldad.6", ".TH ", "\"cooldad " + version + "\""},
+      {"changelog", "cooldad (", "cooldad (" + version + ")"},
+      {"org.cooldad.cooldad.metainfo.xml", "<release ", "<release version=\"" + version + "\""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = packaging_file(c.file);
+    const std::size_t at = text.find(c.marker);
+    ASSERT_NE(at, std::string::npos) << c.file << " has no " << c.marker;
+    const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at);
+    const std::string line = text.substr(start, text.find('\n', at) - start);
+    EXPECT_NE(line.find(c.says), std::string::npos) << c.file << ": " << line;
+  }
+}
+
+}  // namespace
+}  // namespace cooldad
