@@ -9,7 +9,7 @@ import {pathToFileURL} from 'node:url';
 // clang-format off
 import {
   artifactsDir, buildDir, busyShare, canvasMismatches, launchBrowser, openGame, rowText,
-  screenModel, serve, waitForText,
+  screenModel, serve, skipPausesUntil, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -62,7 +62,7 @@ async function type(page, keys) {
 function cursorPhases(page, ms) {
   return page.evaluate(async (duration) => {
     const m = CooldadWeb.screenModel();
-    const canvas = document.getElementById('canvas');
+    const canvas = CooldadWeb.display.source;  // the raster the canvas shows
     const ctx = canvas.getContext('2d');
     const x = (Math.min(m.cursor.col, 80) - 1) * COOLDAD_FONT.width;
     const y = m.cursor.row * COOLDAD_FONT.height - 3;
@@ -143,21 +143,6 @@ function measureSteps(runs, steps) {
     const end = next && next.run === line.run ? meet(line, next) : runs[line.run]?.to;
     return {...line, length: end - start};
   });
-}
-
-// Presses Shift, which ends a pause and types nothing, until a read waits with `text` shown.
-async function skipPausesUntil(page, text) {
-  for (let i = 0; i < 400; i++) {
-    const reading = await page.evaluate((want) => {
-      const m = CooldadWeb.screenModel();
-      return !!m && m.cursor.visible &&
-          m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
-    }, text);
-    if (reading) return;
-    await page.keyboard.press('Shift');
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`no read with "${text}" on the screen`);
 }
 
 let browser;
@@ -264,7 +249,7 @@ describe('the web page', () => {
         await page.keyboard.up('x');
         await skipPausesUntil(page, 'OK new phone who dis');
         assert.equal(
-            typedLine(await screenModel(page)), '', 'neither the start key nor Shift typed');
+            typedLine(await screenModel(page)), '', 'neither the start key nor ArrowUp typed');
         await page.keyboard.press('Control+c');
         await waitForText(page, 'Hit any key to return to system');
         const model = await screenModel(page);
