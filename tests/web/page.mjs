@@ -167,7 +167,8 @@ export async function offPaletteShare(page) {
   }, [png.toString('base64'), box]);
 }
 
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const axeSource =
+    readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // axe-core's violations on the page as it is now: [{id, impact, nodes}].
 export async function axeViolations(page) {

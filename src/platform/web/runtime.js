@@ -95,7 +95,8 @@ class CooldadTextCanvas {
     const y0 = Math.round(sy * fy);
     const x1 = Math.round((sx + sw) * fx);
     const y1 = Math.round((sy + sh) * fy);
-    if (x1 > x0 && y1 > y0) this.ctx.drawImage(this.source, sx, sy, sw, sh, x0, y0, x1 - x0, y1 - y0);
+    if (x1 > x0 && y1 > y0)
+      this.ctx.drawImage(this.source, sx, sy, sw, sh, x0, y0, x1 - x0, y1 - y0);
   }
 
   // cells: rows x cols x (char, fg, bg); rows below `rows` show black.
@@ -289,8 +290,8 @@ var CooldadWeb = (() => {
   let keyTime = null;    // when a typed key reached a waiting read, until its echo is presented
   let display = null;
   let canvas = null;
-  let field = null;      // the answer field: the focus during reads, a phone's keyboard
-  const held = new Set();  // codes of the keys down now
+  let field = null;           // the answer field: the focus during reads, a phone's keyboard
+  const held = new Set();     // codes of the keys down now
   let heldAtEnd = new Set();  // keys already down when the closing screen came
 
   const named = {
@@ -307,9 +308,9 @@ var CooldadWeb = (() => {
   // Keys that are no key press of their own: modifiers, locks, and keys an input method is
   // still composing.
   const notKeys = new Set([
-    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper', 'Fn', 'FnLock',
-    'CapsLock', 'NumLock', 'ScrollLock', 'Symbol', 'SymbolLock', 'Dead', 'Compose', 'Process',
-    'Unidentified',
+    'Shift',      'Control', 'Alt',     'AltGraph', 'Meta',         'OS',         'Super',
+    'Hyper',      'Fn',      'FnLock',  'CapsLock', 'NumLock',      'ScrollLock', 'Symbol',
+    'SymbolLock', 'Dead',    'Compose', 'Process',  'Unidentified',
   ]);
 
   // The game's key for a keydown event (kind << 8 | character), or null if it is none of the
@@ -411,8 +412,8 @@ var CooldadWeb = (() => {
   function showSoundState() {
     const notice = document.getElementById('sound-notice');
     if (notice) {
-      notice.hidden = !(api.state === 'running' && api.audio && !audioRuns() &&
-                        frozenAt === null && audioWanted);
+      notice.hidden = !(
+          api.state === 'running' && api.audio && !audioRuns() && frozenAt === null && audioWanted);
     }
     const button = document.getElementById('sound');
     if (button) button.textContent = audioWanted ? 'Sound on' : 'Sound off';
@@ -600,7 +601,8 @@ var CooldadWeb = (() => {
       if (api.state === 'running') typeText(text);
     });
     field.addEventListener('beforeinput', (e) => {
-      if (e.inputType === 'deleteContentBackward' && field.value === '' && api.state === 'running') {
+      if (e.inputType === 'deleteContentBackward' && field.value === '' &&
+          api.state === 'running') {
         e.preventDefault();
         push(COOLDAD_KEY.backspace << 8);
       }
@@ -636,15 +638,23 @@ var CooldadWeb = (() => {
 
     if (typeof ResizeObserver === 'function') {
       new ResizeObserver(fit).observe(document.getElementById('views'));
+      // The device pixels the canvas covers: the browser's own count where it has one that
+      // agrees with the CSS box (emulated pixel ratios may report CSS pixels), else the box.
+      const deviceBox = (entries) => {
+        const dpr = window.devicePixelRatio || 1;
+        const rect = canvas.getBoundingClientRect();
+        let [w, h] = [Math.round(rect.width * dpr), Math.round(rect.height * dpr)];
+        const size = entries && entries[0].devicePixelContentBoxSize;
+        if (size && Math.abs(size[0].inlineSize - w) <= 2 && Math.abs(size[0].blockSize - h) <= 2) {
+          [w, h] = [size[0].inlineSize, size[0].blockSize];
+        }
+        deviceBoxSeen = true;
+        display.resize(w, h);
+      };
       try {
-        new ResizeObserver((entries) => {
-          const size = entries[0].devicePixelContentBoxSize;
-          if (!size) return;
-          deviceBoxSeen = true;
-          display.resize(size[0].inlineSize, size[0].blockSize);
-        }).observe(canvas, {box: 'device-pixel-content-box'});
+        new ResizeObserver(deviceBox).observe(canvas, {box: 'device-pixel-content-box'});
       } catch (err) {
-        // no device pixel box: the canvas keeps the size that fit() computes
+        new ResizeObserver(deviceBox).observe(canvas);
       }
     }
     window.addEventListener('resize', fit);

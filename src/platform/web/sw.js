@@ -3,8 +3,13 @@
 // answers.
 const kCache = 'cooldad-v1';
 const kFiles = [
-  'cooldad.html', 'cooldad.js', 'cooldad.wasm', 'favicon.ico', 'cooldad.webmanifest',
-  'icon-192.png', 'icon-512.png',
+  'cooldad.html',
+  'cooldad.js',
+  'cooldad.wasm',
+  'favicon.ico',
+  'cooldad.webmanifest',
+  'icon-192.png',
+  'icon-512.png',
 ];
 
 self.addEventListener('install', (event) => {
@@ -14,8 +19,9 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-                      .then((names) => Promise.all(names.filter((n) => n !== kCache)
-                                                       .map((n) => caches.delete(n))))
+                      .then(
+                          (names) => Promise.all(
+                              names.filter((n) => n !== kCache).map((n) => caches.delete(n))))
                       .then(() => self.clients.claim()));
 });
 
@@ -31,6 +37,7 @@ self.addEventListener('fetch', (event) => {
                           }
                           return response;
                         })
-                        .catch(() => caches.match(request, {ignoreSearch: true})
-                                         .then((cached) => cached || Response.error())));
+                        .catch(
+                            () => caches.match(request, {ignoreSearch: true})
+                                      .then((cached) => cached || Response.error())));
 });
