@@ -7,7 +7,7 @@ import {after, before, describe, test} from 'node:test';
 
 // clang-format off
 import {
-  buildDir, launchBrowser, offPaletteShare, openGame, rowText, screenModel, serve,
+  artifactsDir, buildDir, launchBrowser, offPaletteShare, openGame, rowText, screenModel, serve,
   skipPausesUntil, waitForText,
 } from './page.mjs';
 // clang-format on
@@ -177,6 +177,9 @@ describe('crisp screen', () => {
               };
             });
             assert.deepEqual(fit, {inside: true, sideways: false}, `${width}x${height}`);
+            if (dpr === 1 && width === 1920) {
+              await page.screenshot({path: path.join(artifactsDir, 'pc-1920x969.png')});
+            }
             const r = await offPaletteShare(page);
             t.diagnostic(`${width}x${height} at ${dpr}x: canvas ${r.css.join('x')} CSS px, ${
                 r.device.join('x')} device px, ${r.off} of ${r.lit} lit pixels off the palette`);

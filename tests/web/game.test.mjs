@@ -204,9 +204,17 @@ describe('the web page', () => {
         assert.deepEqual(await canvasMismatches(page), []);
         await page.screenshot({path: path.join(artifactsDir, 'end.png')});
 
-        await page.keyboard.press('Enter');
+        // Enter held down on the last read: its repeats do not press Play again.
+        await page.keyboard.down('Enter');
         await page.waitForFunction(() => CooldadWeb.state === 'ended');
+        for (let i = 0; i < 5; i++) await page.keyboard.down('Enter');
+        await page.keyboard.up('Enter');
+        await page.waitForTimeout(300);
+        assert.equal(
+            await page.evaluate(() => CooldadWeb.state), 'ended', 'held Enter played again');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
         assert.equal(await page.evaluate(() => CooldadWeb.exitStatus), 0);
+        assert.equal(await page.evaluate(() => CooldadWeb.audio.state), 'closed');
         assert.equal(await page.locator('#again').isVisible(), true);
         assert.match(await page.locator('#again').innerText(), /Play again/);
         assert.match(
@@ -233,7 +241,7 @@ describe('the web page', () => {
         t.diagnostic(`tones that arrived after their start: ${
             await page.evaluate(() => CooldadWeb.synth.lateSteps)}`);
 
-        await page.locator('#again').click();
+        await page.keyboard.press('Enter');  // a fresh press does
         await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
         assert.deepEqual(failures, []);
         await page.close();
