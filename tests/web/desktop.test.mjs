@@ -138,6 +138,15 @@ describe('sound start', () => {
       await page.waitForFunction(() => CooldadWeb.synth.scheduled.length > 0);
       assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+
+      // The sound switch silences; the schedule goes on and the focus stays in the field.
+      const steps = await page.evaluate(() => CooldadWeb.synth.scheduled.length);
+      await page.locator('#sound').click();
+      assert.equal(await page.locator('#sound').innerText(), 'Sound off');
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.muted), true);
+      await page.waitForFunction((n) => CooldadWeb.synth.scheduled.length > n, steps);
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
       assert.deepEqual(failures, []);
       await page.close();
     });

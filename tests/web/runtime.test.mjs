@@ -66,6 +66,8 @@ describe('keys', () => {
     [{key: 'CapsLock'}, null],
     [{key: 'Unidentified'}, null],
     [{key: 'Dead'}, null],
+    [{key: 'AudioVolumeUp'}, null],
+    [{key: 'BrowserBack'}, null],
     [{key: 'a', isComposing: true}, null],
   ];
   for (const [event, want, takes] of cases) {

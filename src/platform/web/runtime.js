@@ -313,9 +313,13 @@ var CooldadWeb = (() => {
     'SymbolLock', 'Dead',    'Compose', 'Process',  'Unidentified',
   ]);
 
+  // Keys of no use to the game that a terminal passes on all the same: they end a pause.
+  const terminalKeys = /^(Tab|F[0-9]{1,2}|PageUp|PageDown|ArrowUp|ArrowDown|Clear|Pause)$/;
+
   // The game's key for a keydown event (kind << 8 | character), or null if it is none of the
-  // game's. Combinations with Ctrl, Alt or Meta are the browser's, but for Ctrl+C (Break)
-  // and the characters of AltGr (which some systems report as Ctrl+Alt).
+  // game's (media and browser keys included). Combinations with Ctrl, Alt or Meta are the
+  // browser's, but for Ctrl+C (Break) and the characters of AltGr (which some systems report as
+  // Ctrl+Alt).
   api.keyOf = (e) => {
     if (e.isComposing) return null;
     const k = e.key;
@@ -329,8 +333,9 @@ var CooldadWeb = (() => {
     if (k.length === 1) {
       const code = k.charCodeAt(0);
       if (code >= 32 && code < 127) return (COOLDAD_KEY.character << 8) | code;
+      return COOLDAD_KEY.other << 8;
     }
-    return COOLDAD_KEY.other << 8;
+    return terminalKeys.test(k) ? COOLDAD_KEY.other << 8 : null;
   };
 
   // Whether the game takes the key from the browser: characters and the editing keys. The
