@@ -129,13 +129,15 @@ describe('phones', () => {
   }
 });
 
-// Makes the page hidden or visible, as a phone does when the user switches apps.
+// Makes the page hidden or visible, as a phone does when the user switches apps; returns
+// the page clock then and the audio context's.
 function setHidden(page, hidden) {
   return page.evaluate((h) => {
     Object.defineProperty(
         document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
     Object.defineProperty(document, 'hidden', {value: h, configurable: true});
     document.dispatchEvent(new Event('visibilitychange'));
+    return {page: performance.now(), ctx: CooldadWeb.audio.currentTime};
   }, hidden);
 }
 
@@ -146,34 +148,30 @@ describe('hidden page', () => {
         const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
         // Each frame the game presents, on the page clock and the game's.
         await page.evaluate(() => {
-          window.frames = [];
+          window.presented = [];
           const present = CooldadWeb.present;
           CooldadWeb.present = (...args) => {
-            frames.push({
-              page: performance.now(),
-              game: CooldadWeb.now(),
-              text: CooldadWeb.shownText && null
-            });
             present(...args);
-            frames[frames.length - 1].text = CooldadWeb.shownText();
+            presented.push(
+                {page: performance.now(), game: CooldadWeb.now(), text: CooldadWeb.shownText()});
           };
         });
         await page.keyboard.press('x');
         // The 60-Hz tone sounds through "...wait" and the 2-s pause after it.
         await waitForText(page, '...wait', {timeout: 60000});
         await page.waitForTimeout(300);
-        await setHidden(page, true);
-        const hidden = await page.evaluate(
-            () => ({state: CooldadWeb.audio.state, ctx: CooldadWeb.audio.currentTime}));
+        const hidden = await setHidden(page, true);
         await page.waitForTimeout(10000);
-        const stillHidden = await page.evaluate(() => CooldadWeb.audio.currentTime);
-        await setHidden(page, false);
+        const stillHidden = await page.evaluate(
+            () => ({state: CooldadWeb.audio.state, ctx: CooldadWeb.audio.currentTime}));
+        const shown = await setHidden(page, false);
+        const hiddenFor = shown.page - hidden.page;
         await waitForText(page, 'TOPICS: Zombie / Werewolves / ...boobies');
         // The 100-Hz tone of 10 ticks after it.
         await page.waitForFunction(
             () => CooldadWeb.soundLog.some((s) => s.freq === 100 && s.end - s.start > 500));
 
-        const frames = await page.evaluate(() => frames);
+        const frames = await page.evaluate(() => presented);
         const wait = frames.findIndex((f) => f.text.includes('...wait'));
         const [start, end] = [frames[wait], frames[wait + 1]];
         const pause = (36 / 18.2) * 1000;  // pause 2: 36 ticks of 18.2 Hz
@@ -182,12 +180,14 @@ describe('hidden page', () => {
         assert.ok(
             Math.abs(end.game - start.game - pause) < 60,
             `the pause lasted ${end.game - start.game} ms of game time`);
+        assert.ok(hiddenFor >= 10000);
         assert.ok(
-            Math.abs(end.page - start.page - pause - 10000) < 400,
-            `and ${end.page - start.page} ms in all`);
+            Math.abs(end.page - start.page - pause - hiddenFor) < 150,
+            `and ${end.page - start.page} ms in all, hidden for ${hiddenFor} ms`);
+        assert.equal(stillHidden.state, 'suspended');
         assert.ok(
-            stillHidden - hidden.ctx < 0.1,
-            `the sound ran on ${stillHidden - hidden.ctx} s while hidden`);
+            stillHidden.ctx - hidden.ctx < 0.1,
+            `the sound ran on ${stillHidden.ctx - hidden.ctx} s while hidden`);
 
         const {log, scheduled, late} = await page.evaluate(() => ({
                                                              log: CooldadWeb.soundLog,
