@@ -243,11 +243,12 @@ describe('a long task', () => {
         });
         // Figures: how far past the audio clock the schedule ran when a step was handed on.
         const ahead = scheduled.slice(1, 74).map((s) => s.ahead * 1000).sort((a, b) => a - b);
-        const gaps = log.slice(1, 74).filter((s, i) => s.start > log[i].end).length;
+        const gaps = log.slice(1, 74).map((s, i) => s.start - log[i].end).filter((g) => g > 0);
         t.diagnostic(`sweep: schedule ahead of the audio clock at each step ${
             ahead[0].toFixed(0)} to ${ahead[ahead.length - 1].toFixed(0)} ms (median ${
             ahead[ahead.length >> 1].toFixed(0)} ms); at the task's start ${
-            (block.aheadAtStart * 1000).toFixed(0)} ms; gaps in the game's own schedule: ${gaps}`);
+            (block.aheadAtStart * 1000).toFixed(0)} ms; gaps in the game's own schedule: ${
+            gaps.map((g) => `${g.toFixed(0)} ms`).join(', ') || 'none'}`);
         assert.deepEqual(failures, []);
         await page.close();
       });
