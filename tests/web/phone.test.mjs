@@ -217,8 +217,8 @@ describe('hidden page', () => {
 
 describe('offline', () => {
   test(
-      'the second visit plays from the service worker with no network', {timeout: 60000},
-      async () => {
+      'installable, and the second visit plays from the service worker with no network',
+      {timeout: 60000}, async () => {
         const own = await serve(path.join(buildDir, 'web'));
         const context = await browser.newContext();
         const first = await context.newPage();
@@ -238,6 +238,30 @@ describe('offline', () => {
           '/icon-192.png',
           '/icon-512.png',
         ]);
+        // Installable: the manifest's fields, and icons of the sizes it gives.
+        const manifest = await first.evaluate(async () => {
+          const href = document.querySelector('link[rel=manifest]').href;
+          const m = await (await fetch(href)).json();
+          const icons = await Promise.all(m.icons.map(async (icon) => {
+            const image = await (await fetch(new URL(icon.src, href))).blob();
+            const bitmap = await createImageBitmap(image);
+            return [icon.sizes, `${bitmap.width}x${bitmap.height}`, image.type];
+          }));
+          return {
+            name: m.name,
+            display: m.display,
+            theme: !!m.theme_color,
+            start: m.start_url,
+            icons
+          };
+        });
+        assert.deepEqual(manifest, {
+          name: 'cooldad',
+          display: 'standalone',
+          theme: true,
+          start: 'cooldad.html',
+          icons: [['192x192', '192x192', 'image/png'], ['512x512', '512x512', 'image/png']],
+        });
         await first.close();
         own.close();
         await context.setOffline(true);
