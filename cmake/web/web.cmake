@@ -1,6 +1,7 @@
 # The web page: the whole game on a canvas, built with emscripten (emcmake cmake).
-#   web/cooldad.html, .js, .wasm, favicon.ico  for any static web server
-#   web-single/cooldad.html                   one file that opens straight from disk
+#   web/cooldad.html, .js, .wasm, favicon.ico, the app manifest, its icons and the service
+#     worker that keeps them for play offline: for any static web server
+#   web-single/cooldad.html  one file that opens straight from disk
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(COOLDAD_WEB_JS ${COOLDAD_WEB_SRC}/font.js ${COOLDAD_WEB_SRC}/runtime.js)
@@ -13,12 +14,18 @@ add_library(cooldad_web_objects OBJECT
   ${COOLDAD_WEB_SRC}/web_platform.cpp ${COOLDAD_WEB_SRC}/web_main.cpp)
 target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 
-# The page template, once with the favicon beside it and once with it inlined.
+# The page template, once with the favicon, manifest and service worker beside it and once
+# with the favicon inlined (a page from disk can use neither of the others).
 set(COOLDAD_FAVICON favicon.ico)
+set(COOLDAD_SERVICE_WORKER sw.js)
+set(COOLDAD_INSTALL_LINKS "<link rel=\"manifest\" href=\"cooldad.webmanifest\">
+<link rel=\"apple-touch-icon\" href=\"icon-192.png\">")
 configure_file(${COOLDAD_WEB_SRC}/shell.html ${CMAKE_BINARY_DIR}/web-shell/static.html @ONLY)
 file(READ ${COOLDAD_WEB_SRC}/favicon.ico COOLDAD_FAVICON_HEX HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "%\\1" COOLDAD_FAVICON_DATA "${COOLDAD_FAVICON_HEX}")
 set(COOLDAD_FAVICON "data:image/x-icon,${COOLDAD_FAVICON_DATA}")
+set(COOLDAD_SERVICE_WORKER "")
+set(COOLDAD_INSTALL_LINKS "")
 configure_file(${COOLDAD_WEB_SRC}/shell.html ${CMAKE_BINARY_DIR}/web-shell/single.html @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/favicon.ico)
 
@@ -48,8 +55,11 @@ function(cooldad_web_page target dir shell)
 endfunction()
 
 cooldad_web_page(cooldad_web web ${CMAKE_BINARY_DIR}/web-shell/static.html)
+set(COOLDAD_WEB_FILES favicon.ico cooldad.webmanifest icon-192.png icon-512.png sw.js)
+list(TRANSFORM COOLDAD_WEB_FILES PREPEND ${COOLDAD_WEB_SRC}/ OUTPUT_VARIABLE COOLDAD_WEB_FILE_PATHS)
 add_custom_command(TARGET cooldad_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${COOLDAD_WEB_SRC}/favicon.ico
-    ${CMAKE_BINARY_DIR}/web/favicon.ico)
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${COOLDAD_WEB_FILE_PATHS}
+    ${CMAKE_BINARY_DIR}/web/)
 cooldad_web_page(cooldad_web_single web-single ${CMAKE_BINARY_DIR}/web-shell/single.html
   -sSINGLE_FILE)
+set_property(TARGET cooldad_web APPEND PROPERTY LINK_DEPENDS ${COOLDAD_WEB_FILE_PATHS})

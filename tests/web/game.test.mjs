@@ -9,7 +9,7 @@ import {pathToFileURL} from 'node:url';
 // clang-format off
 import {
   artifactsDir, buildDir, busyShare, canvasMismatches, launchBrowser, openGame, rowText,
-  screenModel, serve, waitForText,
+  screenModel, serve, skipPausesUntil, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -62,7 +62,7 @@ async function type(page, keys) {
 function cursorPhases(page, ms) {
   return page.evaluate(async (duration) => {
     const m = CooldadWeb.screenModel();
-    const canvas = document.getElementById('canvas');
+    const canvas = CooldadWeb.display.source;  // the raster the canvas shows
     const ctx = canvas.getContext('2d');
     const x = (Math.min(m.cursor.col, 80) - 1) * COOLDAD_FONT.width;
     const y = m.cursor.row * COOLDAD_FONT.height - 3;
@@ -145,21 +145,6 @@ function measureSteps(runs, steps) {
   });
 }
 
-// Presses Shift, which ends a pause and types nothing, until a read waits with `text` shown.
-async function skipPausesUntil(page, text) {
-  for (let i = 0; i < 400; i++) {
-    const reading = await page.evaluate((want) => {
-      const m = CooldadWeb.screenModel();
-      return !!m && m.cursor.visible &&
-          m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
-    }, text);
-    if (reading) return;
-    await page.keyboard.press('Shift');
-    await page.waitForTimeout(100);
-  }
-  throw new Error(`no read with "${text}" on the screen`);
-}
-
 let browser;
 let server;
 
@@ -219,9 +204,17 @@ describe('the web page', () => {
         assert.deepEqual(await canvasMismatches(page), []);
         await page.screenshot({path: path.join(artifactsDir, 'end.png')});
 
-        await page.keyboard.press('Enter');
+        // Enter held down on the last read: its repeats do not press Play again.
+        await page.keyboard.down('Enter');
         await page.waitForFunction(() => CooldadWeb.state === 'ended');
+        for (let i = 0; i < 5; i++) await page.keyboard.down('Enter');
+        await page.keyboard.up('Enter');
+        await page.waitForTimeout(300);
+        assert.equal(
+            await page.evaluate(() => CooldadWeb.state), 'ended', 'held Enter played again');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
         assert.equal(await page.evaluate(() => CooldadWeb.exitStatus), 0);
+        assert.equal(await page.evaluate(() => CooldadWeb.audio.state), 'closed');
         assert.equal(await page.locator('#again').isVisible(), true);
         assert.match(await page.locator('#again').innerText(), /Play again/);
         assert.match(
@@ -248,7 +241,7 @@ describe('the web page', () => {
         t.diagnostic(`tones that arrived after their start: ${
             await page.evaluate(() => CooldadWeb.synth.lateSteps)}`);
 
-        await page.locator('#again').click();
+        await page.keyboard.press('Enter');  // a fresh press does
         await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
         assert.deepEqual(failures, []);
         await page.close();
@@ -264,7 +257,7 @@ describe('the web page', () => {
         await page.keyboard.up('x');
         await skipPausesUntil(page, 'OK new phone who dis');
         assert.equal(
-            typedLine(await screenModel(page)), '', 'neither the start key nor Shift typed');
+            typedLine(await screenModel(page)), '', 'neither the start key nor ArrowUp typed');
         await page.keyboard.press('Control+c');
         await waitForText(page, 'Hit any key to return to system');
         const model = await screenModel(page);

@@ -1,6 +1,7 @@
 // Serving the built page, starting the browser and reading the game's screen back.
 import {spawn} from 'node:child_process';
-import {accessSync, constants, mkdirSync} from 'node:fs';
+import {accessSync, constants, mkdirSync, readFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -50,9 +51,11 @@ export async function serve(root) {
 }
 
 // A page with the game loaded and waiting on its start screen. `failures` collects page
-// errors and failed requests.
-export async function openGame(browser, url) {
-  const page = await browser.newPage({viewport: {width: 1300, height: 1400}});
+// errors and failed requests. `context` takes playwright's context options (viewport,
+// deviceScaleFactor, isMobile, hasTouch); `init` is a script to run before the page's own.
+export async function openGame(browser, url, {context = {}, init = null} = {}) {
+  const page = await browser.newPage({viewport: {width: 1300, height: 1400}, ...context});
+  if (init) await page.addInitScript(init);
   const failures = [];
   page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
   page.on('response', (r) => {
@@ -86,7 +89,7 @@ export async function waitForText(page, text, {reading = false, timeout = 120000
 export function canvasMismatches(page) {
   return page.evaluate(() => {
     const m = CooldadWeb.screenModel();
-    const canvas = document.getElementById('canvas');
+    const canvas = CooldadWeb.display.source;  // the raster the canvas shows
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const cw = COOLDAD_FONT.width;
     const ch = COOLDAD_FONT.height;
@@ -129,4 +132,66 @@ export async function busyShare(page, ms) {
   const share = ((await taskSeconds()) - before) / (ms / 1000);
   await cdp.detach();
   return share;
+}
+
+// Where a screenshot of the canvas has lit pixels that are none of the sixteen text
+// colours: {lit, off, share} (share = off / lit), and the canvas's size in CSS and device px.
+export async function offPaletteShare(page) {
+  const box = await page.locator('#canvas').boundingBox();
+  const png = await page.screenshot({clip: box, scale: 'device'});
+  return page.evaluate(async ([b64, css]) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(
+        new Blob([bytes], {type: 'image/png'}),
+        {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    const data = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const palette = new Set(COOLDAD_PALETTE);
+    let lit = 0;
+    let off = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+      if (rgb === 0) continue;
+      ++lit;
+      if (!palette.has(rgb)) ++off;
+    }
+    return {
+      lit,
+      off,
+      share: lit ? off / lit : 0,
+      css: [css.width, css.height].map((v) => Math.round(v * 10) / 10),
+      device: [bitmap.width, bitmap.height],
+    };
+  }, [png.toString('base64'), box]);
+}
+
+const axeSource =
+    readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// axe-core's violations on the page as it is now: [{id, impact, nodes}].
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    await page.addScriptTag({content: axeSource});
+  }
+  return page.evaluate(async () => {
+    const result = await axe.run(document);
+    return result.violations.map((v) => ({id: v.id, impact: v.impact, nodes: v.nodes.length}));
+  });
+}
+
+// Presses a key that ends a pause and types nothing, until a read waits with `text` shown.
+export async function skipPausesUntil(page, text) {
+  for (let i = 0; i < 400; i++) {
+    const reading = await page.evaluate((want) => {
+      const m = CooldadWeb.screenModel();
+      return !!m && m.cursor.visible &&
+          m.cells.some((r) => r.map((c) => c[0]).join('').includes(want));
+    }, text);
+    if (reading) return;
+    await page.keyboard.press('ArrowUp');
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no read with "${text}" on the screen`);
 }

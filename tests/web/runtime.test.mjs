@@ -22,37 +22,59 @@ const {CooldadWeb, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
 
 describe('keys', () => {
   const chr = (c) => (K.character << 8) | c.charCodeAt(0);
+  const altGraph = {getModifierState: (m) => m === 'AltGraph'};
+  // [event, the game's key (null: none of the game's), whether the game takes it from the
+  // browser]
   const cases = [
-    [{key: 'a'}, chr('a')],
-    [{key: 'A', shiftKey: true}, chr('A')],
-    [{key: ' '}, chr(' ')],
-    [{key: '~'}, chr('~')],
-    [{key: '@', ctrlKey: true, altKey: true}, chr('@')],  // AltGr
-    [{key: 'Enter'}, K.enter << 8],
-    [{key: 'Backspace'}, K.backspace << 8],
-    [{key: 'Delete'}, K.del << 8],
-    [{key: 'Insert'}, K.insert << 8],
-    [{key: 'ArrowLeft'}, K.left << 8],
-    [{key: 'ArrowRight'}, K.right << 8],
-    [{key: 'Home'}, K.home << 8],
-    [{key: 'End'}, K.end << 8],
-    [{key: 'Escape'}, K.escape << 8],
-    [{key: 'c', ctrlKey: true}, K.brk << 8],
-    [{key: 'C', ctrlKey: true, shiftKey: true}, K.brk << 8],
-    [{key: 'Cancel', ctrlKey: true}, K.brk << 8],  // Ctrl+Break
-    [{key: 'v', ctrlKey: true}, K.other << 8],
-    [{key: 'Shift', shiftKey: true}, K.other << 8],
-    [{key: 'ArrowUp'}, K.other << 8],
-    [{key: 'Tab'}, K.other << 8],
-    [{key: 'F5'}, K.other << 8],
-    [{key: 'é'}, K.other << 8],
-    [{key: 'r', metaKey: true}, null],  // the browser's own shortcuts
+    [{key: 'a'}, chr('a'), true],
+    [{key: 'A', shiftKey: true}, chr('A'), true],
+    [{key: ' '}, chr(' '), true],
+    [{key: '~'}, chr('~'), true],
+    [{key: '@', ctrlKey: true, altKey: true}, chr('@'), true],  // AltGr reported as Ctrl+Alt
+    [{key: 'q', ctrlKey: true, altKey: true, ...altGraph}, chr('q'), true],
+    [{key: 'Enter'}, K.enter << 8, true],
+    [{key: 'Backspace'}, K.backspace << 8, true],
+    [{key: 'Delete'}, K.del << 8, true],
+    [{key: 'Insert'}, K.insert << 8, true],
+    [{key: 'ArrowLeft'}, K.left << 8, true],
+    [{key: 'ArrowRight'}, K.right << 8, true],
+    [{key: 'ArrowLeft', shiftKey: true}, K.left << 8, true],
+    [{key: 'Home'}, K.home << 8, true],
+    [{key: 'End'}, K.end << 8, true],
+    [{key: 'Escape'}, K.escape << 8, true],
+    [{key: 'c', ctrlKey: true}, K.brk << 8, true],
+    [{key: 'C', ctrlKey: true, shiftKey: true}, K.brk << 8, true],
+    [{key: 'Cancel', ctrlKey: true}, K.brk << 8, true],  // Ctrl+Break
+    [{key: 'ArrowUp'}, K.other << 8, true],
+    [{key: 'é'}, K.other << 8, true],
+    // Ending a pause, as on a terminal, but left to the browser.
+    [{key: 'Tab'}, K.other << 8, false],
+    [{key: 'F5'}, K.other << 8, false],
+    [{key: 'PageDown'}, K.other << 8, false],
+    // The browser's own: shortcuts, bare modifiers and locks, keys of an input method.
+    [{key: 'v', ctrlKey: true}, null],
+    [{key: 'r', ctrlKey: true}, null],
+    [{key: '=', ctrlKey: true}, null],
+    [{key: 'd', ctrlKey: true, altKey: true}, null],
+    [{key: 'f', altKey: true}, null],
+    [{key: 'ArrowLeft', altKey: true}, null],
+    [{key: 'Enter', altKey: true}, null],
+    [{key: 'r', metaKey: true}, null],
+    [{key: 'Shift', shiftKey: true}, null],
+    [{key: 'Control', ctrlKey: true}, null],
+    [{key: 'Alt', altKey: true}, null],
+    [{key: 'CapsLock'}, null],
+    [{key: 'Unidentified'}, null],
+    [{key: 'Dead'}, null],
+    [{key: 'AudioVolumeUp'}, null],
+    [{key: 'BrowserBack'}, null],
     [{key: 'a', isComposing: true}, null],
   ];
-  for (const [event, want] of cases) {
+  for (const [event, want, takes] of cases) {
     test(JSON.stringify(event), () => {
-      assert.equal(
-          CooldadWeb.keyOf({ctrlKey: false, altKey: false, metaKey: false, ...event}), want);
+      const e = {ctrlKey: false, altKey: false, metaKey: false, ...event};
+      assert.equal(CooldadWeb.keyOf(e), want);
+      if (want !== null) assert.equal(CooldadWeb.takes(e), takes);
     });
   }
 });
@@ -129,5 +151,34 @@ describe('tone schedule', () => {
     assert.equal(synth.lateSteps, 2);
     synth.stop();
     assert.deepEqual(ctx.log.slice(-3), [['gain', 'cancel'], ['freq', 'cancel'], ['gain', 0, 1.5]]);
+  });
+
+  test('a context that starts late gets what is still to sound, from its own clock', () => {
+    const ctx = fakeContext();
+    let now = 1000;
+    const synth = new CooldadSquareSynth(ctx, {clock: () => now, lead: 0.03});
+    ctx.currentTime = 7;
+    const steps = [
+      {start: 900, end: 950, freq: 100},   // over
+      {start: 950, end: 1100, freq: 200},  // sounding: from now on
+      {start: 1100, end: 1200, freq: 300},
+    ];
+    synth.resync(steps, now);
+    const rel = (t) => Number(((t - 7.03) * 1000).toFixed(3));  // ms after now + lead
+    assert.deepEqual(Array.from(synth.scheduled, (s) => [rel(s.t0), rel(s.t1), s.freq]), [
+      [0, 100, 200],
+      [100, 200, 300],
+    ]);
+    assert.equal(synth.lateSteps, 0);
+    // A context suspended for 40 ms that the page clock did not count: later steps move on.
+    synth.shift(0.04);
+    now = 1200;
+    ctx.currentTime = 7.24;
+    synth.schedule(1200, 1300, 400);
+    assert.deepEqual(
+        Array.from(synth.scheduled.slice(-1), (s) => [rel(s.t0), s.freq]), [[240, 400]]);
+    synth.muted = true;
+    assert.equal(synth.out.gain.value, 0, 'the switch silences the output');
+    assert.equal(synth.scheduled.length, 3, 'and leaves the schedule alone');
   });
 });

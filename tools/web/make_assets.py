@@ -5,6 +5,7 @@ The console fonts of Debian's console-setup-linux package are public domain. The
 Lat15-VGA16, has the 8x16 cells of the PC's VGA text mode. Writes:
   src/platform/web/font.js    the glyphs of printable ASCII, one hex string of 16 rows each
   src/platform/web/favicon.ico  a 32x32 "C_" in the page's colours (PNG inside ICO)
+  src/platform/web/icon-192.png, icon-512.png  the same, for the web app manifest
 """
 
 import argparse
@@ -98,18 +99,24 @@ def png(width, height, rgb_rows):
     )
 
 
-def favicon(table, height):
+def icon(table, height, size):
+    """A size x size PNG: "C_" in white and grey on blue, each glyph half the width."""
     blue, white, grey = (0x00, 0x00, 0xAA), (0xFF, 0xFF, 0xFF), (0xAA, 0xAA, 0xAA)
+    half = size // 2
     rows = []
-    for y in range(32):
+    for y in range(size):
         row = []
-        for x in range(32):
-            glyph, colour = (table[ord("C")], white) if x < 16 else (table[ord("_")], grey)
-            gy = y * height // 32
-            on = glyph[gy] & (0x80 >> ((x % 16) // 2))
+        for x in range(size):
+            glyph, colour = (table[ord("C")], white) if x < half else (table[ord("_")], grey)
+            gy = y * height // size
+            on = glyph[gy] & (0x80 >> ((x % half) * 8 // half))
             row.extend(colour if on else blue)
         rows.append(row)
-    image = png(32, 32, rows)
+    return png(size, size, rows)
+
+
+def favicon(table, height):
+    image = icon(table, height, 32)
     directory = struct.pack("<HHH", 0, 1, 1)
     entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(image), 6 + 16)
     return directory + entry + image
@@ -124,6 +131,8 @@ def main():
     out = pathlib.Path(args.out)
     (out / "font.js").write_text(font_js(width, height, table, args.font))
     (out / "favicon.ico").write_bytes(favicon(table, height))
+    for size in (192, 512):
+        (out / f"icon-{size}.png").write_bytes(icon(table, height, size))
 
 
 if __name__ == "__main__":

@@ -39,7 +39,9 @@ var COOLDAD_KEY = {
   closed: 12,
 };
 
-// An 80-column text screen drawn cell by cell into an ImageData, only where it changed.
+// An 80-column text screen. The cells are drawn one by one, only where they changed, into a
+// raster of the font's own size; the canvas shows that raster at the device pixel size it
+// occupies, pixel for pixel or nearest-neighbour, so every pixel is a text colour.
 class CooldadTextCanvas {
   constructor(canvas, font, maxRows, cols) {
     this.font = font;
@@ -47,10 +49,14 @@ class CooldadTextCanvas {
     this.ch = font.height;
     this.cols = cols;
     this.maxRows = maxRows;
-    canvas.width = cols * this.cw;
-    canvas.height = maxRows * this.ch;
+    this.canvas = canvas;
+    this.source = document.createElement('canvas');
+    this.source.width = cols * this.cw;
+    this.source.height = maxRows * this.ch;
+    this.sourceCtx = this.source.getContext('2d', {alpha: false});
     this.ctx = canvas.getContext('2d', {alpha: false});
-    this.image = this.ctx.createImageData(canvas.width, canvas.height);
+    this.resize(this.source.width, this.source.height);
+    this.image = this.sourceCtx.createImageData(this.source.width, this.source.height);
     this.pixels = new Uint32Array(this.image.data.buffer);
     this.colours = COOLDAD_PALETTE.map(
         (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
@@ -69,6 +75,28 @@ class CooldadTextCanvas {
     this.blinkOn = true;
     this.blinkTimer = null;
     this.dirty = null;
+  }
+
+  // The canvas's pixel size: that of the device pixels it covers.
+  resize(width, height) {
+    if (width < 1 || height < 1) return;
+    if (this.canvas.width === width && this.canvas.height === height) return;
+    this.canvas.width = width;
+    this.canvas.height = height;
+    this.ctx.imageSmoothingEnabled = false;
+    this.blit(0, 0, this.source.width, this.source.height);
+  }
+
+  // Source rectangle to canvas, edges rounded the same way for every rectangle.
+  blit(sx, sy, sw, sh) {
+    const fx = this.canvas.width / this.source.width;
+    const fy = this.canvas.height / this.source.height;
+    const x0 = Math.round(sx * fx);
+    const y0 = Math.round(sy * fy);
+    const x1 = Math.round((sx + sw) * fx);
+    const y1 = Math.round((sy + sh) * fy);
+    if (x1 > x0 && y1 > y0)
+      this.ctx.drawImage(this.source, sx, sy, sw, sh, x0, y0, x1 - x0, y1 - y0);
   }
 
   // cells: rows x cols x (char, fg, bg); rows below `rows` show black.
@@ -155,9 +183,10 @@ class CooldadTextCanvas {
     const d = this.dirty;
     if (d === null) return;
     this.dirty = null;
-    this.ctx.putImageData(
-        this.image, 0, 0, d.c0 * this.cw, d.r0 * this.ch, (d.c1 - d.c0 + 1) * this.cw,
-        (d.r1 - d.r0 + 1) * this.ch);
+    const [x, y] = [d.c0 * this.cw, d.r0 * this.ch];
+    const [w, h] = [(d.c1 - d.c0 + 1) * this.cw, (d.r1 - d.r0 + 1) * this.ch];
+    this.sourceCtx.putImageData(this.image, 0, 0, x, y, w, h);
+    this.blit(x, y, w, h);
   }
 }
 
@@ -166,7 +195,8 @@ class CooldadTextCanvas {
 // ms / 1000 + offset. Given, it stays; otherwise it is taken at the first step, `lead` s
 // ahead of the context's clock, and taken anew only while the speaker is idle and only if
 // the context's clock has drifted more than `drift` s from the page clock since (sound
-// devices keep their own time, and a suspended context stops it).
+// devices keep their own time, and a suspended context stops it). `scheduled` keeps every
+// step as the context plays it, with how far ahead of the context's clock it ends.
 class CooldadSquareSynth {
   constructor(ctx, options) {
     const opts = options || {};
@@ -179,12 +209,16 @@ class CooldadSquareSynth {
     this.drift = opts.drift === undefined ? 0.02 : opts.drift;
     this.busyUntil = -Infinity;  // context time when the last scheduled step ends
     this.lateSteps = 0;          // steps that were due before they arrived, and so start late
+    this.scheduled = [];         // {t0, t1, freq, ahead} in s of context time
     this.osc = ctx.createOscillator();
     this.osc.type = 'square';
     this.gain = ctx.createGain();
     this.gain.gain.value = 0;
+    this.out = ctx.createGain();  // the sound switch: silences, the schedule goes on
+    this.out.gain.value = 1;
     this.osc.connect(this.gain);
-    this.gain.connect(ctx.destination);
+    this.gain.connect(this.out);
+    this.out.connect(ctx.destination);
     this.osc.start();
   }
 
@@ -206,6 +240,7 @@ class CooldadSquareSynth {
     this.gain.gain.setValueAtTime(freq > 0 ? this.volume : 0, t0);
     this.gain.gain.setValueAtTime(0, t1);
     this.busyUntil = t1;
+    this.scheduled.push({t0, t1, freq, ahead: t1 - now});
   }
 
   stop() {
@@ -215,6 +250,25 @@ class CooldadSquareSynth {
     this.gain.gain.setValueAtTime(0, now);
     this.busyUntil = -Infinity;
   }
+
+  // The context runs again after it could not: what of `steps` is still to sound at `nowMs`
+  // is scheduled afresh from the context's clock.
+  resync(steps, nowMs) {
+    this.stop();
+    if (!this.fixed) this.offset = null;
+    for (const s of steps) {
+      if (s.end > nowMs) this.schedule(Math.max(s.start, nowMs), s.end, s.freq);
+    }
+  }
+
+  // The context's clock stood still (suspended) while the page clock did: `seconds` of
+  // context time passed that the page clock did not see.
+  shift(seconds) {
+    if (!this.fixed && this.offset !== null) this.offset += seconds;
+  }
+
+  set muted(on) { this.out.gain.value = on ? 0 : 1; }
+  get muted() { return this.out.gain.value === 0; }
 }
 
 var CooldadWeb = (() => {
@@ -232,11 +286,13 @@ var CooldadWeb = (() => {
         {firstFrame: null, gameStart: null, firstGameFrame: null, keyToPresent: [], keyToFrame: []},
   };
   let screen = null;     // the last screen the game presented
-  let wake = null;       // ends the game's current wait
   let startGame = null;  // ends the wait for the start key
   let keyTime = null;    // when a typed key reached a waiting read, until its echo is presented
   let display = null;
   let canvas = null;
+  let field = null;           // the answer field: the focus during reads, a phone's keyboard
+  const held = new Set();     // codes of the keys down now
+  let heldAtEnd = new Set();  // keys already down when the closing screen came
 
   const named = {
     Enter: COOLDAD_KEY.enter,
@@ -248,62 +304,170 @@ var CooldadWeb = (() => {
     Home: COOLDAD_KEY.home,
     End: COOLDAD_KEY.end,
     Escape: COOLDAD_KEY.escape,
-    Cancel: COOLDAD_KEY.brk,  // Ctrl+Break on a PC keyboard
   };
+  // Keys that are no key press of their own: modifiers, locks, and keys an input method is
+  // still composing.
+  const notKeys = new Set([
+    'Shift',      'Control', 'Alt',     'AltGraph', 'Meta',         'OS',         'Super',
+    'Hyper',      'Fn',      'FnLock',  'CapsLock', 'NumLock',      'ScrollLock', 'Symbol',
+    'SymbolLock', 'Dead',    'Compose', 'Process',  'Unidentified',
+  ]);
 
-  // The game's key for a keydown event (kind << 8 | character), or null to leave it to the
-  // browser.
+  // Keys of no use to the game that a terminal passes on all the same: they end a pause.
+  const terminalKeys = /^(Tab|F[0-9]{1,2}|PageUp|PageDown|ArrowUp|ArrowDown|Clear|Pause)$/;
+
+  // The game's key for a keydown event (kind << 8 | character), or null if it is none of the
+  // game's (media and browser keys included). Combinations with Ctrl, Alt or Meta are the
+  // browser's, but for Ctrl+C (Break) and the characters of AltGr (which some systems report as
+  // Ctrl+Alt).
   api.keyOf = (e) => {
     if (e.isComposing) return null;
     const k = e.key;
-    const ctrl = e.ctrlKey && !e.altKey;  // Ctrl+Alt is AltGr on many layouts
-    if (ctrl && (k === 'c' || k === 'C')) return COOLDAD_KEY.brk << 8;
-    if (e.metaKey) return null;
+    if (notKeys.has(k)) return null;
+    if (k === 'Cancel' || (e.ctrlKey && !e.altKey && !e.metaKey && (k === 'c' || k === 'C')))
+      return COOLDAD_KEY.brk << 8;  // Cancel is Ctrl+Break on a PC keyboard
+    const altGr = (e.getModifierState && e.getModifierState('AltGraph')) ||
+        (e.ctrlKey && e.altKey && !e.metaKey && k.length === 1 && !/[A-Za-z0-9]/.test(k));
+    if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) return null;
     if (Object.prototype.hasOwnProperty.call(named, k)) return named[k] << 8;
-    if (k.length === 1 && !ctrl) {
+    if (k.length === 1) {
       const code = k.charCodeAt(0);
       if (code >= 32 && code < 127) return (COOLDAD_KEY.character << 8) | code;
+      return COOLDAD_KEY.other << 8;
     }
-    return COOLDAD_KEY.other << 8;
+    return terminalKeys.test(k) ? COOLDAD_KEY.other << 8 : null;
   };
+
+  // Whether the game takes the key from the browser: characters and the editing keys. The
+  // rest (Tab, function keys, page keys) still end a pause, as on a terminal, but keep what
+  // the browser does with them.
+  api.takes = (e) => (api.keyOf(e) >> 8) !== COOLDAD_KEY.other || e.key.length === 1 ||
+      e.key === 'ArrowUp' || e.key === 'ArrowDown';
+
+  function push(key) {
+    if (keyTime === null && screen && screen.cursorVisible && key >> 8 === COOLDAD_KEY.character) {
+      keyTime = performance.now();
+    }
+    api.keys.push(key);
+    finishWait();
+  }
+
+  // Printable ASCII of a text (pasted or typed into the field), as typed keys.
+  function typeText(text) {
+    for (const c of text) {
+      const code = c.charCodeAt(0);
+      if (c.length === 1 && code >= 32 && code < 127) push((COOLDAD_KEY.character << 8) | code);
+    }
+  }
+
+  const isControl = (el) => !!(el && el.closest && el.closest('button'));
 
   let startCode = null;  // the start key, while it is held down
 
   function onKey(e) {
     if (api.state === 'ended' || api.state === 'loading') return;
+    // Enter and Space on one of the page's buttons press it.
+    if (isControl(e.target) && (e.key === 'Enter' || e.key === ' ')) return;
+    retryAudio();
     const key = api.keyOf(e);
     if (key === null) return;
-    if (!/^F\d+$/.test(e.key)) e.preventDefault();  // function keys stay the browser's
+    if (api.takes(e)) e.preventDefault();
     if (api.state === 'start') {
+      if (e.repeat) return;  // a key still held from the game before
       startCode = e.code;
       begin();
       return;
     }
     if (e.repeat && e.code === startCode) return;  // the start key's repeats are not typed
-    if (keyTime === null && screen && screen.cursorVisible && key >> 8 === COOLDAD_KEY.character) {
-      keyTime = performance.now();
-    }
-    api.keys.push(key);
-    if (wake) wake();
+    push(key);
   }
 
-  // The start key (or click): a user gesture, so the audio may start now.
+  // ---- Sound: the context starts on the first gesture that the browser accepts.
+
+  let audioWanted = true;  // the page's sound switch
+  try {
+    audioWanted = sessionStorage.getItem('cooldad.sound') !== 'off';
+  } catch (err) {
+    // no storage (a page from disk in some browsers): the switch is not remembered
+  }
+
+  const audioRuns = () => !!api.audio && api.audio.state === 'running';
+
+  // Every key and pointer event tries again until the context runs.
+  function retryAudio() {
+    const ctx = api.audio;
+    if (!ctx || ctx.state === 'running' || ctx.state === 'closed' || frozenAt !== null) return;
+    try {
+      ctx.resume().then(showSoundState, showSoundState);
+    } catch (err) {
+      // resume may throw where it is not allowed yet; the next gesture tries again
+    }
+  }
+
+  let missed = false;  // steps came while the context could not run
+
+  function onAudioState() {
+    if (audioRuns() && missed && frozenAt === null && api.synth && api.state === 'running') {
+      missed = false;
+      api.synth.resync(api.soundLog.slice(-64), api.now());
+    }
+    showSoundState();
+  }
+
+  function showSoundState() {
+    const notice = document.getElementById('sound-notice');
+    if (notice) {
+      notice.hidden = !(
+          api.state === 'running' && api.audio && !audioRuns() && frozenAt === null && audioWanted);
+    }
+    const button = document.getElementById('sound');
+    if (button) button.textContent = audioWanted ? 'Sound on' : 'Sound off';
+    if (api.synth) api.synth.muted = !audioWanted;
+  }
+
+  function toggleSound() {
+    audioWanted = !audioWanted;
+    try {
+      sessionStorage.setItem('cooldad.sound', audioWanted ? 'on' : 'off');
+    } catch (err) {
+      // not remembered
+    }
+    retryAudio();
+    showSoundState();
+  }
+
+  // The start key (or tap): the game starts at once, with sound if the browser lets it run
+  // within a short time, otherwise silent with a notice until a later gesture starts it.
   function begin() {
     if (api.state !== 'start') return;
     api.state = 'running';
     api.stats.gameStart = performance.now();
+    document.getElementById('status').textContent = '';
+    focusField();
     const Context = window.AudioContext || window.webkitAudioContext;
     let ready = Promise.resolve();
     if (Context) {
       try {
         api.audio = new Context();
-        ready = Promise.race([api.audio.resume(), new Promise((r) => setTimeout(r, 500))]);
+        api.synth = new CooldadSquareSynth(api.audio, {clock: api.now});
+        api.audio.addEventListener('statechange', onAudioState);
+        let resumed = Promise.resolve();
+        try {
+          resumed = api.audio.resume();
+        } catch (err) {
+          // as a rejection: the game starts silent
+        }
+        ready = Promise.race([
+          Promise.resolve(resumed).catch(() => {}),
+          new Promise((r) => setTimeout(r, 250)),
+        ]);
       } catch (err) {
         api.audio = null;
+        api.synth = null;
       }
     }
     ready.then(() => {
-      if (api.audio) api.synth = new CooldadSquareSynth(api.audio);
+      showSoundState();
       display.message([], 1);
       const go = startGame;
       startGame = null;
@@ -311,41 +475,216 @@ var CooldadWeb = (() => {
     });
   }
 
+  function closeAudio() {
+    const ctx = api.audio;
+    if (!ctx || ctx.state === 'closed') return;
+    if (api.synth) api.synth.stop();
+    ctx.close().catch(() => {});
+  }
+
+  // ---- The game's clock stands still while the page is hidden: pauses keep their time
+  // left, and the sound context is suspended with it, so the schedule goes on where it was.
+
+  let frozenAt = null;  // page clock when the game's clock stopped, while it stands
+  let lostMs = 0;       // page time the game's clock did not count
+  let thawing = 0;      // counts visibility changes, so a stale thaw does nothing
+  let ctxAtFreeze = null;
+  let suspendedByPage = false;
+
+  api.now = () => (frozenAt === null ? performance.now() : frozenAt) - lostMs;
+
+  function freeze() {
+    ++thawing;
+    if (frozenAt !== null) return;
+    frozenAt = performance.now();
+    if (waiter && waiter.timer !== null) {
+      clearTimeout(waiter.timer);
+      waiter.timer = null;
+    }
+    if (audioRuns()) {
+      ctxAtFreeze = api.audio.currentTime;
+      suspendedByPage = true;
+      api.audio.suspend().catch(() => {});
+    }
+    showSoundState();
+  }
+
+  async function thaw() {
+    const mine = ++thawing;
+    if (frozenAt === null) return;
+    if (suspendedByPage && api.audio && api.audio.state !== 'closed') {
+      await Promise.race([
+        api.audio.resume().catch(() => {}),
+        new Promise((r) => setTimeout(r, 500)),
+      ]);
+      if (mine !== thawing) return;
+      if (api.synth && ctxAtFreeze !== null) api.synth.shift(api.audio.currentTime - ctxAtFreeze);
+    }
+    suspendedByPage = false;
+    ctxAtFreeze = null;
+    lostMs += performance.now() - frozenAt;
+    frozenAt = null;
+    if (waiter) arm(waiter);
+    showSoundState();
+  }
+
+  function onVisibility() {
+    if (document.visibilityState === 'hidden') {
+      freeze();
+    } else {
+      thaw();
+    }
+  }
+
+  // ---- The page.
+
+  function focusField() {
+    if (field && document.activeElement !== field) field.focus({preventScroll: true});
+  }
+
+  // The screen's size: the largest that fits its area at its aspect, in whole device pixels.
+  function fit() {
+    const area = document.getElementById('views');
+    const box = document.getElementById('screen');
+    const dpr = window.devicePixelRatio || 1;
+    const s = Math.min(
+        (area.clientWidth * dpr) / display.source.width,
+        (area.clientHeight * dpr) / display.source.height);
+    const w = Math.max(1, Math.floor(display.source.width * s));
+    const h = Math.max(1, Math.floor(display.source.height * s));
+    box.style.width = w / dpr + 'px';
+    box.style.height = h / dpr + 'px';
+    if (!deviceBoxSeen) display.resize(w, h);
+  }
+  let deviceBoxSeen = false;
+
   api.init = () => {
     canvas = document.getElementById('canvas');
+    field = document.getElementById('answer');
     display = new CooldadTextCanvas(canvas, COOLDAD_FONT, kMaxRows, kCols);
+    api.display = display;
     window.addEventListener('keydown', onKey);
+    window.addEventListener('keydown', (e) => {
+      held.add(e.code);
+      // On the closing screen only a fresh press counts: no repeats, no key held from before.
+      if (api.state === 'ended' && (e.repeat || heldAtEnd.has(e.code))) e.preventDefault();
+    }, true);
     window.addEventListener('keyup', (e) => {
+      held.delete(e.code);
       if (e.code === startCode) startCode = null;
+      if (heldAtEnd.delete(e.code)) e.preventDefault();
+    }, true);
+    window.addEventListener('blur', () => held.clear());
+    window.addEventListener('paste', (e) => {
+      if (api.state !== 'running') return;
+      e.preventDefault();
+      typeText((e.clipboardData && e.clipboardData.getData('text')) || '');
     });
-    canvas.addEventListener('pointerdown', () => begin());
-    const fit = () => {
-      const box = document.getElementById('screen');
-      const s = Math.min(window.innerWidth / canvas.width, window.innerHeight / canvas.height);
-      const scale = s >= 2 ? Math.floor(s) : s;  // whole pixels once there is room
-      box.style.width = canvas.width * scale + 'px';
-      box.style.height = canvas.height * scale + 'px';
-      canvas.style.imageRendering = scale >= 1 && Number.isInteger(scale) ? 'pixelated' : 'auto';
-    };
+    for (const type of ['pointerdown', 'pointerup', 'touchend', 'click']) {
+      window.addEventListener(type, retryAudio, true);
+    }
+    const box = document.getElementById('screen');
+    // A tap on the screen starts the game, and keeps the focus in the field.
+    box.addEventListener('pointerdown', (e) => {
+      if (e.target !== field) e.preventDefault();
+      begin();
+    });
+    box.addEventListener('click', () => {
+      if (api.state === 'running') focusField();
+    });
+    // A phone's keyboard types into the field (no key events of its own): take what it
+    // holds as typed keys. Key presses with a key of the game's never reach it.
+    field.addEventListener('input', (e) => {
+      if (e.isComposing) return;
+      const text = field.value;
+      field.value = '';
+      if (api.state === 'running') typeText(text);
+    });
+    field.addEventListener('compositionend', () => {
+      const text = field.value;
+      field.value = '';
+      if (api.state === 'running') typeText(text);
+    });
+    field.addEventListener('beforeinput', (e) => {
+      if (e.inputType === 'deleteContentBackward' && field.value === '' &&
+          api.state === 'running') {
+        e.preventDefault();
+        push(COOLDAD_KEY.backspace << 8);
+      }
+    });
+    document.getElementById('answer-form').addEventListener('submit', (e) => {
+      e.preventDefault();
+      if (api.state === 'running') push(COOLDAD_KEY.enter << 8);
+    });
+    // The page's buttons keep the focus where it was when pressed with a pointer.
+    for (const button of document.querySelectorAll('#controls button')) {
+      button.addEventListener('pointerdown', (e) => e.preventDefault());
+    }
+    document.getElementById('sound').addEventListener('click', toggleSound);
+    document.getElementById('sound-notice').addEventListener('click', () => {
+      retryAudio();
+      if (api.state === 'running') focusField();
+    });
+    const full = document.getElementById('fullscreen');
+    if (document.fullscreenEnabled && document.documentElement.requestFullscreen) {
+      full.hidden = false;
+      full.addEventListener('click', () => {
+        if (document.fullscreenElement) {
+          document.exitFullscreen().catch(() => {});
+        } else {
+          document.documentElement.requestFullscreen().catch(() => {});
+        }
+      });
+      document.addEventListener('fullscreenchange', () => {
+        full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+      });
+    }
+    document.addEventListener('visibilitychange', onVisibility);
+
+    if (typeof ResizeObserver === 'function') {
+      new ResizeObserver(fit).observe(document.getElementById('views'));
+      // The device pixels the canvas covers: the browser's own count where it has one that
+      // agrees with the CSS box (emulated pixel ratios may report CSS pixels), else the box.
+      const deviceBox = (entries) => {
+        const dpr = window.devicePixelRatio || 1;
+        const rect = canvas.getBoundingClientRect();
+        let [w, h] = [Math.round(rect.width * dpr), Math.round(rect.height * dpr)];
+        const size = entries && entries[0].devicePixelContentBoxSize;
+        if (size && Math.abs(size[0].inlineSize - w) <= 2 && Math.abs(size[0].blockSize - h) <= 2) {
+          [w, h] = [size[0].inlineSize, size[0].blockSize];
+        }
+        deviceBoxSeen = true;
+        display.resize(w, h);
+      };
+      try {
+        new ResizeObserver(deviceBox).observe(canvas, {box: 'device-pixel-content-box'});
+      } catch (err) {
+        new ResizeObserver(deviceBox).observe(canvas);
+      }
+    }
     window.addEventListener('resize', fit);
     fit();
-    canvas.focus();
+    showSoundState();
+
+    const worker = document.documentElement.dataset.serviceWorker;
+    if (worker && 'serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register(worker).catch(() => {});
+    }
   };
 
   function afterFrame(fn) { requestAnimationFrame(() => fn(performance.now())); }
 
-  // Shows the start screen and resolves on the first key.
+  // Shows the start screen and resolves on the first key or tap.
   api.waitStart = () => new Promise((resolve) => {
     if (!display) api.init();
     startGame = resolve;
     api.state = 'start';
     display.message(['Press any key to start'], 21);
+    document.getElementById('status').textContent = 'Press any key or tap the screen to start.';
     afterFrame((t) => {
       api.stats.firstFrame = t;
     });
   });
-
-  api.now = () => performance.now();
 
   api.nextKey = () => (api.keys.length ? api.keys.shift() : -1);
   api.keyWaiting = () => api.keys.length > 0;
@@ -366,38 +705,50 @@ var CooldadWeb = (() => {
     channel.port2.postMessage(0);
   };
 
-  // Resolves when a key is waiting or at `ms` from now (never, if ms < 0).
+  let waiter = null;  // the game's current wait: {deadline (game clock, or null), resolve, timer}
+
+  function finishWait() {
+    const w = waiter;
+    if (w === null) return;
+    waiter = null;
+    if (w.timer !== null) clearTimeout(w.timer);
+    w.resolve();
+  }
+
+  function approach(w) {
+    if (waiter !== w || frozenAt !== null) return;  // ended, or re-armed when shown again
+    if (api.now() >= w.deadline) {
+      finishWait();
+    } else {
+      hop(() => approach(w));
+    }
+  }
+
+  function arm(w) {
+    if (w.deadline === null || frozenAt !== null || w.timer !== null) return;
+    const left = w.deadline - api.now();
+    w.timer = setTimeout(() => {
+      w.timer = null;
+      hop(() => approach(w));
+    }, Math.max(0, left - kTimerMargin));
+  }
+
+  // Resolves when a key is waiting or at `ms` from now on the game's clock (never, if ms < 0).
   api.wait = (ms) => new Promise((resolve) => {
     if (api.keys.length) {
       resolve();
       return;
     }
-    const deadline = performance.now() + ms;
-    let timer = null;
-    let done = false;
-    const finish = () => {
-      if (done) return;
-      done = true;
-      wake = null;
-      if (timer !== null) clearTimeout(timer);
-      resolve();
-    };
-    const approach = () => {
-      if (done) return;
-      if (performance.now() >= deadline) {
-        finish();
-      } else {
-        hop(approach);
-      }
-    };
-    wake = finish;
-    if (ms >= 0) timer = setTimeout(() => hop(approach), Math.max(0, ms - kTimerMargin));
+    waiter = {deadline: ms >= 0 ? api.now() + ms : null, resolve, timer: null};
+    arm(waiter);
   });
 
   api.present = (cells, mode, rows, cursorRow, cursorCol, cursorVisible) => {
-    screen =
-        {mode, rows, cursorRow, cursorCol, cursorVisible: !!cursorVisible, cells: cells.slice()};
+    const reading = !!cursorVisible;
+    const readStarts = reading && !(screen && screen.cursorVisible);
+    screen = {mode, rows, cursorRow, cursorCol, cursorVisible: reading, cells: cells.slice()};
     display.show(cells, rows, cursorRow, cursorCol, cursorVisible);
+    if (readStarts) focusField();
     if (api.stats.firstGameFrame === null)
       afterFrame((t) => {
         api.stats.firstGameFrame = t;
@@ -448,9 +799,16 @@ var CooldadWeb = (() => {
     return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds();
   };
 
+  // Steps go to the context only while it runs; when it starts late, the steps still to
+  // sound are scheduled then (onAudioState).
   api.sound = (startMs, endMs, freq) => {
     api.soundLog.push({start: startMs, end: endMs, freq});
-    if (api.synth) api.synth.schedule(startMs, endMs, freq);
+    if (!api.synth) return;
+    if (audioRuns()) {
+      api.synth.schedule(startMs, endMs, freq);
+    } else {
+      missed = true;
+    }
   };
 
   api.soundStop = () => {
@@ -461,14 +819,19 @@ var CooldadWeb = (() => {
     api.soundStop();
   };
 
-  // The program is over: a closing screen and a way to play again.
+  // The program is over: a closing screen and a way to play again, which needs a fresh
+  // press or click.
   api.ended = (status) => {
     api.exitStatus = status;
     api.state = 'ended';
     api.keys.length = 0;
+    heldAtEnd = new Set(held);
+    closeAudio();
+    showSoundState();
     const lines = ['The game has ended.'];
     if (status !== 0) lines.push('', 'Exit status ' + status);
     display.message(lines, 18);
+    document.getElementById('status').textContent = lines.filter((l) => l).join(' ');
     const ended = document.getElementById('ended');
     ended.hidden = false;
     const again = document.getElementById('again');

@@ -1,0 +1,255 @@
+// The page in a desktop browser: keys that stay the browser's, paste, sound that starts on
+// a later gesture, a crisp screen at common window sizes and pixel ratios, and the tone
+// schedule through a long task on the main thread.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+// clang-format off
+import {
+  artifactsDir, buildDir, launchBrowser, offPaletteShare, openGame, rowText, screenModel, serve,
+  skipPausesUntil, waitForText,
+} from './page.mjs';
+// clang-format on
+
+let browser;
+let server;
+
+before(async () => {
+  browser = await launchBrowser();
+  server = await serve(path.join(buildDir, 'web'));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const typed = async (page) => {
+  const m = await screenModel(page);
+  const text = rowText(m, m.cursor.row);
+  return text.slice(text.lastIndexOf('? ') + 2).trimEnd();
+};
+
+describe('keys', () => {
+  test('bare modifiers do not start the game; browser shortcuts reach the browser', async () => {
+    const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+    for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'Meta'])
+      await page.keyboard.press(key);
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
+
+    await page.keyboard.press('x');
+    await skipPausesUntil(page, 'OK new phone who dis');
+    // A listener after the page's own sees whether the page took the key.
+    await page.evaluate(() => {
+      window.taken = [];
+      window.addEventListener('keydown', (e) => {
+        if (e.defaultPrevented) taken.push(e.key);
+      });
+    });
+    const shortcuts = [
+      'Control+r',
+      'Control+Equal',
+      'Control+Minus',
+      'Control+0',
+      'Control+f',
+      'Control+l',
+      'Control+p',
+      'Control+s',
+      'Control+d',
+      'Control+t',
+      'Control+v',
+      'Alt+ArrowLeft',
+      'Alt+f',
+      'Alt+d',
+      'Meta+r',
+    ];
+    for (const key of shortcuts) await page.keyboard.press(key);
+    assert.deepEqual(await page.evaluate(() => taken), []);
+    assert.equal(await typed(page), '', 'no shortcut typed into the answer');
+    for (const key of ['b', 'ArrowLeft', 'Delete', 'Escape']) await page.keyboard.press(key);
+    assert.deepEqual(await page.evaluate(() => taken), ['b', 'ArrowLeft', 'Delete', 'Escape']);
+
+    // Paste types its printable ASCII characters, through the same line editor.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'b\tc\n\u00e9x');
+      document.activeElement.dispatchEvent(
+          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => {
+      const m = CooldadWeb.screenModel();
+      return m.cells[m.cursor.row - 1].map((c) => c[0]).join('').includes('? bcx');
+    });
+    assert.equal(await page.locator('#answer').inputValue(), '', 'the field stays empty');
+    assert.deepEqual(failures, []);
+    await page.close();
+  });
+});
+
+// AudioContext with a resume() that the test controls: 'reject' and 'hang' act as a browser
+// that refuses to start sound yet; 'allow' lets it start.
+const audioStub = (mode) => `(() => {
+  const Real = window.AudioContext;
+  window.soundMode = ${JSON.stringify(mode)};
+  window.AudioContext = class extends Real {
+    constructor(...args) {
+      super(...args);
+      super.suspend();
+    }
+    resume() {
+      if (window.soundMode === 'reject')
+        return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+      if (window.soundMode === 'hang') return new Promise(() => {});
+      return super.resume();
+    }
+  };
+})();`;
+
+describe('sound start', () => {
+  // [resume() at the start, then what turns the sound on]
+  for (const [mode, how] of [['reject', 'a key'], ['hang', 'a tap on the notice']]) {
+    test(`resume() that ${mode}s: the game starts silent, ${how} starts the sound`, async () => {
+      const {page, failures} =
+          await openGame(browser, `${server.url}/cooldad.html`, {init: audioStub(mode)});
+      const t0 = Date.now();
+      await page.keyboard.press('Escape');
+      await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 5000});
+      assert.ok(Date.now() - t0 < 3000, `the game started ${Date.now() - t0} ms after the key`);
+      const notice = page.locator('#sound-notice');
+      await notice.waitFor({state: 'visible', timeout: 2000});
+      assert.equal(await notice.innerText(), 'sound is off: tap or press a key to turn it on');
+      assert.notEqual(await page.evaluate(() => CooldadWeb.audio.state), 'running');
+      await page.waitForFunction(() => CooldadWeb.soundLog.length > 3);
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.scheduled.length), 0);
+
+      await page.evaluate(() => {
+        window.soundMode = 'allow';
+      });
+      if (how === 'a key') {
+        await page.keyboard.press('ArrowUp');
+      } else {
+        await notice.click();
+      }
+      await page.waitForFunction(() => CooldadWeb.audio.state === 'running', null, {timeout: 3000});
+      await notice.waitFor({state: 'hidden', timeout: 2000});
+      // The sweep sounds on from where it is.
+      await page.waitForFunction(() => CooldadWeb.synth.scheduled.length > 0);
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+
+      // The sound switch silences; the schedule goes on and the focus stays in the field.
+      const steps = await page.evaluate(() => CooldadWeb.synth.scheduled.length);
+      await page.locator('#sound').click();
+      assert.equal(await page.locator('#sound').innerText(), 'Sound off');
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.muted), true);
+      await page.waitForFunction((n) => CooldadWeb.synth.scheduled.length > n, steps);
+      assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+      assert.deepEqual(failures, []);
+      await page.close();
+    });
+  }
+});
+
+describe('crisp screen', () => {
+  const sizes = [[1366, 657], [1536, 730], [1920, 969], [2560, 1329]];
+  test(
+      'at four window sizes and pixel ratios 1 to 3, every lit pixel is a text colour',
+      {timeout: 180000}, async (t) => {
+        for (const dpr of [1, 2, 3]) {
+          const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`, {
+            context: {viewport: {width: sizes[0][0], height: sizes[0][1]}, deviceScaleFactor: dpr},
+          });
+          await page.keyboard.press('x');
+          await waitForText(page, ' Please insert Disk 2 into Drive b:');
+          for (const [width, height] of sizes) {
+            await page.setViewportSize({width, height});
+            // Settled when the canvas is the largest that fits at its aspect, and has the
+            // device pixels of its box.
+            await page.waitForFunction(() => {
+              const c = document.getElementById('canvas');
+              const area = document.getElementById('views').getBoundingClientRect();
+              const box = c.getBoundingClientRect();
+              const s = Math.min(area.width / 640, area.height / 688);
+              return Math.abs(box.width - 640 * s) <= 1 && Math.abs(box.height - 688 * s) <= 1 &&
+                  Math.abs(c.width - box.width * devicePixelRatio) < 1.5 &&
+                  Math.abs(c.height - box.height * devicePixelRatio) < 1.5;
+            }, null, {timeout: 5000});
+            const fit = await page.evaluate(() => {
+              const box = document.getElementById('canvas').getBoundingClientRect();
+              return {
+                inside: box.left >= 0 && box.top >= 0 && box.right <= innerWidth &&
+                    box.bottom <= innerHeight,
+                sideways: document.documentElement.scrollWidth > innerWidth,
+              };
+            });
+            assert.deepEqual(fit, {inside: true, sideways: false}, `${width}x${height}`);
+            if (dpr === 1 && width === 1920) {
+              await page.screenshot({path: path.join(artifactsDir, 'pc-1920x969.png')});
+            }
+            const r = await offPaletteShare(page);
+            t.diagnostic(`${width}x${height} at ${dpr}x: canvas ${r.css.join('x')} CSS px, ${
+                r.device.join('x')} device px, ${r.off} of ${r.lit} lit pixels off the palette`);
+            assert.ok(r.share <= 0.001, `${width}x${height} at ${dpr}x: ${r.off} of ${r.lit} off`);
+          }
+          assert.deepEqual(failures, []);
+          await page.close();
+        }
+      });
+});
+
+describe('a long task', () => {
+  test(
+      'the main thread busy for 100 ms in the sweep: no tone dropped, shortened or bunched',
+      {timeout: 60000}, async (t) => {
+        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        await page.keyboard.press('x');
+        await page.waitForFunction(
+            () => CooldadWeb.soundLog.filter((s) => s.freq > 0).length >= 20);
+        const block = await page.evaluate(() => {
+          const ctx = CooldadWeb.audio;
+          const before = {page: performance.now(), ctx: ctx.currentTime};
+          const scheduledUntil = CooldadWeb.synth.busyUntil;
+          while (performance.now() < before.page + 100) {
+            // a long task
+          }
+          return {
+            ctxRan: ctx.currentTime - before.ctx,
+            aheadAtStart: scheduledUntil - before.ctx,
+            steps: CooldadWeb.soundLog.length,
+          };
+        });
+        await page.waitForFunction(
+            () => CooldadWeb.soundLog.filter((s) => s.freq > 0).length >= 74);
+        await page.waitForTimeout(300);
+        const {log, scheduled, late} = await page.evaluate(() => ({
+                                                             log: CooldadWeb.soundLog,
+                                                             scheduled: CooldadWeb.synth.scheduled,
+                                                             late: CooldadWeb.synth.lateSteps,
+                                                           }));
+        // The audio clock ran on through the task: what was scheduled played.
+        assert.ok(block.ctxRan > 0.08, `the audio clock moved ${block.ctxRan} s in the task`);
+        assert.equal(late, 0, 'no step arrived after its start');
+        assert.equal(scheduled.length, log.length, 'every step went to the context');
+        const offset = scheduled[0].t0 - log[0].start / 1000;
+        scheduled.forEach((s, i) => {
+          const want = [log[i].start / 1000 + offset, log[i].end / 1000 + offset];
+          assert.ok(
+              Math.abs(s.t0 - want[0]) < 1e-6 && Math.abs(s.t1 - want[1]) < 1e-6,
+              `step ${i} plays at ${s.t0}-${s.t1}, its time is ${want}`);
+          assert.ok(i === 0 || s.t0 >= scheduled[i - 1].t1 - 1e-9, `step ${i} overlaps`);
+        });
+        // Figures: how far past the audio clock the schedule ran when a step was handed on.
+        const ahead = scheduled.slice(1, 74).map((s) => s.ahead * 1000).sort((a, b) => a - b);
+        const gaps = log.slice(1, 74).map((s, i) => s.start - log[i].end).filter((g) => g > 0);
+        t.diagnostic(`sweep: schedule ahead of the audio clock at each step ${
+            ahead[0].toFixed(0)} to ${ahead[ahead.length - 1].toFixed(0)} ms (median ${
+            ahead[ahead.length >> 1].toFixed(0)} ms); at the task's start ${
+            (block.aheadAtStart * 1000).toFixed(0)} ms; gaps in the game's own schedule: ${
+            gaps.map((g) => `${g.toFixed(0)} ms`).join(', ') || 'none'}`);
+        assert.deepEqual(failures, []);
+        await page.close();
+      });
+});

@@ -1,0 +1,278 @@
+// The page on phones (touch, the answer field), hidden and shown again, offline from its
+// service worker, and axe-core's checks on its three screens.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+// clang-format off
+import {
+  artifactsDir, axeViolations, buildDir, launchBrowser, openGame, serve, skipPausesUntil,
+  waitForText,
+} from './page.mjs';
+// clang-format on
+
+let browser;
+let server;
+
+before(async () => {
+  browser = await launchBrowser();
+  server = await serve(path.join(buildDir, 'web'));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const serious = (violations) =>
+    violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+
+// Types an answer into the focused field as a phone's keyboard does (text, no key events),
+// then sends it.
+async function answer(page, text) {
+  await page.waitForFunction(() => document.activeElement.id === 'answer');
+  await page.locator('#answer').fill(text);
+  await page.waitForFunction((t) => {
+    const m = CooldadWeb.screenModel();
+    return m.cells[m.cursor.row - 1].map((c) => c[0]).join('').trimEnd().endsWith('? ' + t);
+  }, text);
+  await page.locator('#answer').press('Enter');
+}
+
+async function tapScreen(page) {
+  const box = await page.locator('#canvas').boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+describe('phones', () => {
+  const phones = [
+    ['portrait', {width: 390, height: 844}],
+    ['landscape', {width: 844, height: 390}],
+  ];
+  for (const [name, viewport] of phones) {
+    test(
+        `in ${name}: a tap starts, answers typed into the field reach the end`, {timeout: 120000},
+        async (t) => {
+          const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`, {
+            context: {viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+          });
+          const axe = {start: await axeViolations(page)};
+          await tapScreen(page);
+          await page.waitForFunction(() => CooldadWeb.state === 'running');
+
+          await skipPausesUntil(page, 'OK new phone who dis');
+          const focused = await page.evaluate(() => {
+            const el = document.activeElement;
+            return {
+              tag: el.tagName,
+              label: [...el.labels].map((l) => l.textContent).join(),
+              autocapitalize: el.getAttribute('autocapitalize'),
+              autocomplete: el.getAttribute('autocomplete'),
+              enterkeyhint: el.getAttribute('enterkeyhint'),
+            };
+          });
+          assert.deepEqual(focused, {
+            tag: 'INPUT',
+            label: 'Your answer',
+            autocapitalize: 'off',
+            autocomplete: 'off',
+            enterkeyhint: 'send',
+          });
+          axe.question = await axeViolations(page);
+          const layout = await page.evaluate(() => {
+            const box = document.getElementById('canvas').getBoundingClientRect();
+            const area = document.getElementById('views').getBoundingClientRect();
+            return {
+              sideways: document.documentElement.scrollWidth > innerWidth,
+              inside: box.left >= 0 && box.top >= 0 && box.right <= innerWidth + 0.5 &&
+                  box.bottom <= innerHeight + 0.5,
+              fills:
+                  Math.abs(box.width - area.width) <= 1 || Math.abs(box.height - area.height) <= 1,
+            };
+          });
+          assert.deepEqual(layout, {sideways: false, inside: true, fills: true});
+          await page.screenshot({path: path.join(artifactsDir, `phone-${name}.png`)});
+
+          // A tap on the screen brings the focus back during a read.
+          await page.evaluate(() => document.activeElement.blur());
+          await tapScreen(page);
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+
+          await answer(page, 'a');
+          await skipPausesUntil(page, 'Where dat wife at? Where dem kids at?');
+          await answer(page, 'c');
+          await skipPausesUntil(page, 'HELL YEAH DIVORCED!');
+          await answer(page, 'b');
+          await waitForText(page, 'THE Unnecessarily Hostile ending #3 END');
+          await skipPausesUntil(page, 'and yes im aware that the _ ending end is redundant.');
+          await page.locator('#answer').press('Enter');
+
+          await page.waitForFunction(() => CooldadWeb.state === 'ended');
+          const again = page.locator('#again');
+          assert.equal(await again.isVisible(), true);
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+          assert.equal(await page.locator('#status').innerText(), 'The game has ended.');
+          axe.ended = await axeViolations(page);
+          await page.screenshot({path: path.join(artifactsDir, `phone-${name}-ended.png`)});
+          for (const [screen, violations] of Object.entries(axe)) {
+            t.diagnostic(`axe on the ${screen} screen: ${
+                violations.map((v) => `${v.id} (${v.impact})`).join(', ') || 'no violations'}`);
+            assert.deepEqual(serious(violations), [], `${screen} screen`);
+          }
+
+          const box = await again.boundingBox();
+          await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+          await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+          assert.deepEqual(failures, []);
+          await page.close();
+        });
+  }
+});
+
+// Makes the page hidden or visible, as a phone does when the user switches apps; returns
+// the page clock then and the audio context's.
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(
+        document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+    return {page: performance.now(), ctx: CooldadWeb.audio.currentTime};
+  }, hidden);
+}
+
+describe('hidden page', () => {
+  test(
+      'hidden for 10 s in a pause with a tone: both go on where they were', {timeout: 90000},
+      async (t) => {
+        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        // Each frame the game presents, on the page clock and the game's.
+        await page.evaluate(() => {
+          window.presented = [];
+          const present = CooldadWeb.present;
+          CooldadWeb.present = (...args) => {
+            present(...args);
+            presented.push(
+                {page: performance.now(), game: CooldadWeb.now(), text: CooldadWeb.shownText()});
+          };
+        });
+        await page.keyboard.press('x');
+        // The 60-Hz tone sounds through "...wait" and the 2-s pause after it.
+        await waitForText(page, '...wait', {timeout: 60000});
+        await page.waitForTimeout(300);
+        const hidden = await setHidden(page, true);
+        await page.waitForTimeout(10000);
+        const stillHidden = await page.evaluate(
+            () => ({state: CooldadWeb.audio.state, ctx: CooldadWeb.audio.currentTime}));
+        const shown = await setHidden(page, false);
+        const hiddenFor = shown.page - hidden.page;
+        await waitForText(page, 'TOPICS: Zombie / Werewolves / ...boobies');
+        // The 100-Hz tone of 10 ticks after it.
+        await page.waitForFunction(
+            () => CooldadWeb.soundLog.some((s) => s.freq === 100 && s.end - s.start > 500));
+
+        const frames = await page.evaluate(() => presented);
+        const wait = frames.findIndex((f) => f.text.includes('...wait'));
+        const [start, end] = [frames[wait], frames[wait + 1]];
+        const pause = (36 / 18.2) * 1000;  // pause 2: 36 ticks of 18.2 Hz
+        t.diagnostic(`pause: ${(end.game - start.game).toFixed(0)} ms on the game's clock, ${
+            (end.page - start.page).toFixed(0)} ms on the page's`);
+        assert.ok(
+            Math.abs(end.game - start.game - pause) < 60,
+            `the pause lasted ${end.game - start.game} ms of game time`);
+        assert.ok(hiddenFor >= 10000);
+        assert.ok(
+            Math.abs(end.page - start.page - pause - hiddenFor) < 150,
+            `and ${end.page - start.page} ms in all, hidden for ${hiddenFor} ms`);
+        assert.equal(stillHidden.state, 'suspended');
+        assert.ok(
+            stillHidden.ctx - hidden.ctx < 0.1,
+            `the sound ran on ${stillHidden.ctx - hidden.ctx} s while hidden`);
+
+        const {log, scheduled, late} = await page.evaluate(() => ({
+                                                             log: CooldadWeb.soundLog,
+                                                             scheduled: CooldadWeb.synth.scheduled,
+                                                             late: CooldadWeb.synth.lateSteps,
+                                                           }));
+        assert.equal(late, 0);
+        assert.equal(scheduled.length, log.length);
+        const tone60 = log.findIndex((s) => s.freq === 60 && s.end - s.start > 1000);
+        assert.ok(
+            tone60 > 0 && log[tone60 + 1] && log[tone60 + 1].freq === 100,
+            'the 100-Hz tone followed');
+        for (let i = 1; i < scheduled.length; i++) {
+          const [a, b] = [scheduled[i - 1], scheduled[i]];
+          assert.ok(b.t0 >= a.t1 - 1e-9, `step ${i} overlaps the one before`);
+          assert.ok(
+              Math.abs(b.t1 - b.t0 - (log[i].end - log[i].start) / 1000) < 1e-6,
+              `step ${i} keeps its length`);
+          // The silence between two steps is that of the game's schedule, to a few ms.
+          const gap = b.t0 - a.t1 - (log[i].start - log[i - 1].end) / 1000;
+          assert.ok(Math.abs(gap) < 0.03, `step ${i} starts ${gap * 1000} ms off`);
+        }
+        assert.deepEqual(failures, []);
+        await page.close();
+      });
+});
+
+describe('offline', () => {
+  test(
+      'installable, and the second visit plays from the service worker with no network',
+      {timeout: 60000}, async () => {
+        const own = await serve(path.join(buildDir, 'web'));
+        const context = await browser.newContext();
+        const first = await context.newPage();
+        await first.goto(`${own.url}/cooldad.html`);
+        const cached = await first.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          const names = await caches.keys();
+          const cache = await caches.open(names[0]);
+          return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
+        });
+        assert.deepEqual(cached, [
+          '/cooldad.html',
+          '/cooldad.js',
+          '/cooldad.wasm',
+          '/cooldad.webmanifest',
+          '/favicon.ico',
+          '/icon-192.png',
+          '/icon-512.png',
+        ]);
+        // Installable: the manifest's fields, and icons of the sizes it gives.
+        const manifest = await first.evaluate(async () => {
+          const href = document.querySelector('link[rel=manifest]').href;
+          const m = await (await fetch(href)).json();
+          const icons = await Promise.all(m.icons.map(async (icon) => {
+            const image = await (await fetch(new URL(icon.src, href))).blob();
+            const bitmap = await createImageBitmap(image);
+            return [icon.sizes, `${bitmap.width}x${bitmap.height}`, image.type];
+          }));
+          return {
+            name: m.name,
+            display: m.display,
+            theme: !!m.theme_color,
+            start: m.start_url,
+            icons
+          };
+        });
+        assert.deepEqual(manifest, {
+          name: 'cooldad',
+          display: 'standalone',
+          theme: true,
+          start: 'cooldad.html',
+          icons: [['192x192', '192x192', 'image/png'], ['512x512', '512x512', 'image/png']],
+        });
+        await first.close();
+        own.close();
+        await context.setOffline(true);
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.goto(`${own.url}/cooldad.html`);
+        await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+        await page.keyboard.press('x');
+        await waitForText(page, 'GET READY MOTHERFUCKERS');
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+});
