@@ -311,6 +311,8 @@ var CooldadWeb = (() => {
     });
   }
 
+  api.start = () => begin();  // a tap elsewhere than on the canvas, such as the text view
+
   api.init = () => {
     canvas = document.getElementById('canvas');
     display = new CooldadTextCanvas(canvas, COOLDAD_FONT, kMaxRows, kCols);
@@ -340,6 +342,7 @@ var CooldadWeb = (() => {
     startGame = resolve;
     api.state = 'start';
     display.message(['Press any key to start'], 21);
+    if (globalThis.CooldadTextView) CooldadTextView.starting();
     afterFrame((t) => {
       api.stats.firstFrame = t;
     });
@@ -469,6 +472,7 @@ var CooldadWeb = (() => {
     const lines = ['The game has ended.'];
     if (status !== 0) lines.push('', 'Exit status ' + status);
     display.message(lines, 18);
+    if (globalThis.CooldadTextView) CooldadTextView.ended(lines);
     const ended = document.getElementById('ended');
     ended.hidden = false;
     const again = document.getElementById('again');
