@@ -198,6 +198,15 @@ describe('the text view on a phone', () => {
           assert.match(await page.locator('#view-toggle').innerText(), /^Show PC screen$/);
           await assertShown(page, [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?']);
           await page.screenshot({path: path.join(artifactsDir, `textview-${name}.png`)});
+          // A larger font size in the browser's settings makes the text larger.
+          const grown = await page.evaluate(() => {
+            document.documentElement.style.fontSize = '150%';
+            const px =
+                parseFloat(getComputedStyle(document.querySelector('#text-log .line')).fontSize);
+            document.documentElement.style.fontSize = '';
+            return px;
+          });
+          assert.equal(grown, 24);
 
           await page.keyboard.press('z');
           await page.keyboard.press('q');
