@@ -163,6 +163,52 @@ after(async () => {
   server?.close();
 });
 
+describe('the line of a read', () => {
+  // Each: the prompt's runs, then the runs of the finished line; what is added to the live
+  // region after the prompt, and the line's text.
+  const grey = (text, answer = false) => ({text, fg: 7, bg: 0, answer});
+  const cases = [
+    ['an answer', [grey('? ')], [grey('? '), grey('a', true)], ['a'], '? a'],
+    ['an empty answer', [grey('name? ')], [grey('name? ')], [], 'name? '],
+    [
+      'text written on after the prompt', [grey(' OK? ')], [grey(' OK? *Break*')], ['*Break*'],
+      ' OK? *Break*'
+    ],
+    [
+      'a line that does not begin with the prompt', [grey('? ')],
+      [{text: '? x', fg: 14, bg: 1, answer: false}], ['? x'], '? x'
+    ],
+  ];
+  for (const [name, prompt, finished, added, text] of cases) {
+    test(`${name}: the prompt stays, only what follows it is added`, async () => {
+      const context = await browser.newContext();
+      await context.addInitScript(recordLiveRegion);
+      const page = await context.newPage();
+      await page.goto(`${server.url}/cooldad.html`);
+      await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+      const got = await page.evaluate(async ([promptRuns, lineRuns]) => {
+        const v = CooldadTextView;
+        const observed = () => new Promise((resolve) => setTimeout(resolve, 0));
+        for (const r of promptRuns) v.run(r.text, r.fg, r.bg, r.answer);
+        v.waiting(7, 0);
+        await observed();
+        const before = window.__announced.length;
+        for (const r of lineRuns) v.run(r.text, r.fg, r.bg, r.answer);
+        v.line(false, true, 7, 0);
+        await observed();
+        const lines = [...document.querySelectorAll('#text-log .line')];
+        return {
+          added: window.__announced.slice(before),
+          lines: lines.map((l) => l.textContent),
+          open: lines.filter((l) => l.classList.contains('open')).length,
+        };
+      }, [prompt, finished]);
+      assert.deepEqual(got, {added, lines: [text], open: 0});
+      await context.close();
+    });
+  }
+});
+
 describe('the text view on a phone', () => {
   const cases = [
     {name: 'portrait', width: 390, height: 844, first: 'text', tapOn: '#text-view'},

@@ -86,8 +86,24 @@ var CooldadTextView = (() => {
     return p;
   }
 
-  const sameRun = (a, b) =>
-      a.text === b.text && a.fg === b.fg && a.bg === b.bg && a.answer === b.answer;
+  const sameKind = (a, b) => a.fg === b.fg && a.bg === b.bg && a.answer === b.answer;
+
+  // What `runs` hold beyond the runs `kept`, or null if they do not begin with them. Text
+  // written after the kept runs in the same colours continues their last run.
+  function beyond(kept, runs) {
+    if (kept.length === 0) return runs;
+    if (runs.length < kept.length) return null;
+    for (let i = 0; i < kept.length - 1; i++) {
+      if (!sameKind(kept[i], runs[i]) || kept[i].text !== runs[i].text) return null;
+    }
+    const last = kept.length - 1;
+    const [was, now] = [kept[last], runs[last]];
+    if (!sameKind(was, now) || !now.text.startsWith(was.text)) return null;
+    const more = runs.slice(kept.length);
+    if (now.text.length > was.text.length)
+      more.unshift(Object.assign({}, now, {text: now.text.slice(was.text.length)}));
+    return more;
+  }
 
   function follow() {
     if (stick && view) view.scrollTop = view.scrollHeight;
@@ -133,8 +149,9 @@ var CooldadTextView = (() => {
       open = null;
       showTyped(null);
       node.classList.remove('open');
-      if (kept.length <= runs.length && kept.every((r, i) => sameRun(r, runs[i]))) {
-        for (const run of runs.slice(kept.length)) node.appendChild(span(run));
+      const more = beyond(kept, runs);
+      if (more) {
+        for (const run of more) node.appendChild(span(run));
       } else {
         node.replaceChildren(...runs.map(span));
       }
