@@ -273,6 +273,7 @@ describe('the text view on a phone', () => {
           await page.keyboard.press('Enter');
           await page.waitForFunction(() => CooldadWeb.state === 'ended');
           await assertShown(page, [kClosing]);
+          await page.screenshot({path: path.join(artifactsDir, `textview-${name}-ended.png`)});
           assert.equal(
               await page.evaluate(() => document.activeElement.id), 'text-again',
               'the Play again button that shows has the focus');
@@ -300,6 +301,11 @@ describe('the text view on a phone', () => {
           const fresh = await context.newPage();
           await fresh.goto(`${server.url}/cooldad.html`);
           assert.equal(await view(fresh), first);
+          // Until the player chooses, turning the phone changes the view.
+          await fresh.setViewportSize({width: height, height: width});
+          await fresh.waitForFunction(
+              (want) => document.documentElement.dataset.view === want,
+              first === 'text' ? 'screen' : 'text');
           assert.deepEqual(failures, []);
           await context.close();
         });

@@ -214,6 +214,8 @@ var CooldadTextView = (() => {
 
   function setView(which) {
     root.dataset.view = which;
+    // Shown, the view is a stop of its own for the keys that scroll it.
+    view.tabIndex = which === 'text' ? 0 : -1;
     toggle.textContent = which === 'text' ? 'Show PC screen' : 'Show text view';
     if (which === 'text') {
       stick = true;
