@@ -74,7 +74,6 @@ var CooldadTextView = (() => {
     s.textContent = run.text;
     s.style.color = api.colour(run.fg, run.bg);
     s.style.backgroundColor = css(COOLDAD_PALETTE[run.bg & 7]);
-    if (run.answer) s.className = 'answer';
     return s;
   }
 
@@ -201,8 +200,8 @@ var CooldadTextView = (() => {
       showTyped(null);
     }
     screenBg = 0;
-    for (const text of lines) {
-      const p = newLine([], 'page');
+    for (const [i, text] of lines.entries()) {
+      const p = newLine([], i === 0 ? 'page cleared' : 'page');  // the screen is cleared for it
       p.textContent = text;
       append(p);
     }
