@@ -200,11 +200,11 @@ var CooldadTextView = (() => {
       showTyped(null);
     }
     screenBg = 0;
-    for (const [i, text] of lines.entries()) {
+    lines.forEach((text, i) => {
       const p = newLine([], i === 0 ? 'page cleared' : 'page');  // the screen is cleared for it
       p.textContent = text;
       append(p);
-    }
+    });
     ended.hidden = false;
     stick = true;
     follow();
