@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -22,8 +24,12 @@ using ::testing::ElementsAre;
 struct Recorder final : LineSink {
   std::vector<Line> lines;
   std::vector<std::string> prompts;
+  std::vector<std::pair<std::string, std::size_t>> edits;
   void line(const Line& l) override { lines.push_back(l); }
   void waiting(const Line& open) override { prompts.push_back(open.text()); }
+  void editing(std::string_view typed, std::size_t cursor) override {
+    edits.emplace_back(typed, cursor);
+  }
   [[nodiscard]] std::vector<std::string> texts() const {
     std::vector<std::string> out;
     for (const Line& l : lines) out.push_back(l.text());
@@ -121,6 +127,21 @@ TEST_F(LineStreamTest, AReadShowsItsPromptThenEndsWithTheAnswer) {
   EXPECT_TRUE(answered.read);
   EXPECT_THAT(answered.runs, ElementsAre(TextRun{"name? ", 7, 0}, TextRun{"a,b", 7, 0, true}));
   EXPECT_FALSE(sim.out.lines[2].read);
+}
+
+TEST_F(LineStreamTest, EveryKeyAtAReadReportsTheLineAndItsCursor) {
+  using Edit = std::pair<std::string, std::size_t>;
+  for (const Key& key :
+       {Key::chr('a'), Key::chr('b'), Key{KeyKind::left}, Key{KeyKind::insert}, Key::chr('x'),
+        Key{KeyKind::home}, Key{KeyKind::del}, Key{KeyKind::end}, Key{KeyKind::backspace},
+        Key{KeyKind::escape}, Key::chr('c'), Key{KeyKind::enter}}) {
+    sim.key_at(0, key);
+  }
+  EXPECT_EQ(con.read_answer("name"), "c");
+  EXPECT_THAT(sim.out.edits, ElementsAre(Edit{"a", 1}, Edit{"ab", 2}, Edit{"ab", 1}, Edit{"ab", 1},
+                                         Edit{"axb", 2}, Edit{"axb", 0}, Edit{"xb", 0},
+                                         Edit{"xb", 2}, Edit{"x", 1}, Edit{"", 0}, Edit{"c", 1}));
+  EXPECT_THAT(sim.out.texts(), ElementsAre("name? c"));  // Enter reports no edit
 }
 
 TEST_F(LineStreamTest, AnEmptyAnswerStillEndsAReadLine) {

@@ -312,6 +312,7 @@ std::string Console::read_line() {
         break;
     }
     draw();
+    if (observer_ != nullptr) observer_->read_edited(buf, pos);
   }
 }
 

@@ -2,6 +2,7 @@
 // game as a stream of text rather than as a grid of cells.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace cooldad {
@@ -25,6 +26,9 @@ class ConsoleObserver {
   virtual void colors(int /*fg*/, int /*bg*/) {}
   // The prompt and "? " are written: the console waits for a typed line.
   virtual void read_started() {}
+  // A key changed the line being typed at a read, or moved the cursor in it: the line as the
+  // editor holds it and the cursor's place in it (0 is before the first character).
+  virtual void read_edited(std::string_view /*line*/, std::size_t /*cursor*/) {}
   // Enter ended the read: the line as the editor held it (at most 255 characters).
   virtual void read_ended(std::string_view /*line*/) {}
 };

@@ -73,6 +73,10 @@ void LineStream::read_started() {
   sink_.waiting(open_);
 }
 
+void LineStream::read_edited(std::string_view line, std::size_t cursor) {
+  sink_.editing(line, cursor);
+}
+
 void LineStream::read_ended(std::string_view line) {
   append(line, true);
   open_.read = true;

@@ -4,6 +4,7 @@
 // of text keeps the colours it was written in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ class LineSink {
   virtual void line(const Line& line) = 0;
   // A read waits for input: the open line so far (the prompt, ending in "? ").
   virtual void waiting(const Line& open) = 0;
+  // The line being typed at that read, and the cursor's place in it, after each key.
+  virtual void editing(std::string_view /*typed*/, std::size_t /*cursor*/) {}
 };
 
 class LineStream final : public ConsoleObserver {
@@ -54,6 +57,7 @@ class LineStream final : public ConsoleObserver {
   void cursor_moved(int row, int col) override;
   void colors(int fg, int bg) override;
   void read_started() override;
+  void read_edited(std::string_view line, std::size_t cursor) override;
   void read_ended(std::string_view line) override;
 
   // Ends the open line, if it holds any text (at the end of the run).

@@ -120,6 +120,7 @@ describe('sound start', () => {
       const notice = page.locator('#sound-notice');
       await notice.waitFor({state: 'visible', timeout: 2000});
       assert.equal(await notice.innerText(), 'sound is off: tap or press a key to turn it on');
+      assert.equal(await page.locator('#status').innerText(), await notice.innerText());
       assert.notEqual(await page.evaluate(() => CooldadWeb.audio.state), 'running');
       await page.waitForFunction(() => CooldadWeb.soundLog.length > 3);
       assert.equal(await page.evaluate(() => CooldadWeb.synth.scheduled.length), 0);
@@ -134,6 +135,7 @@ describe('sound start', () => {
       }
       await page.waitForFunction(() => CooldadWeb.audio.state === 'running', null, {timeout: 3000});
       await notice.waitFor({state: 'hidden', timeout: 2000});
+      assert.equal(await page.locator('#status').innerText(), '');
       // The sweep sounds on from where it is.
       await page.waitForFunction(() => CooldadWeb.synth.scheduled.length > 0);
       assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);

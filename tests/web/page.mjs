@@ -195,3 +195,15 @@ export async function skipPausesUntil(page, text) {
   }
   throw new Error(`no read with "${text}" on the screen`);
 }
+
+// Types an answer into the focused field as a phone's keyboard does (text, no key events),
+// waits for the screen to echo it, then sends it.
+export async function answerInField(page, text) {
+  await page.waitForFunction(() => document.activeElement.id === 'answer');
+  await page.locator('#answer').fill(text);
+  await page.waitForFunction((t) => {
+    const m = CooldadWeb.screenModel();
+    return m.cells[m.cursor.row - 1].map((c) => c[0]).join('').trimEnd().endsWith('? ' + t);
+  }, text);
+  await page.locator('#answer').press('Enter');
+}

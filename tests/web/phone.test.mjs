@@ -6,8 +6,8 @@ import {after, before, describe, test} from 'node:test';
 
 // clang-format off
 import {
-  artifactsDir, axeViolations, buildDir, launchBrowser, openGame, serve, skipPausesUntil,
-  waitForText,
+  answerInField, artifactsDir, axeViolations, buildDir, launchBrowser, openGame, serve,
+  skipPausesUntil, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -27,37 +27,45 @@ after(async () => {
 const serious = (violations) =>
     violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
 
-// Types an answer into the focused field as a phone's keyboard does (text, no key events),
-// then sends it.
-async function answer(page, text) {
-  await page.waitForFunction(() => document.activeElement.id === 'answer');
-  await page.locator('#answer').fill(text);
-  await page.waitForFunction((t) => {
-    const m = CooldadWeb.screenModel();
-    return m.cells[m.cursor.row - 1].map((c) => c[0]).join('').trimEnd().endsWith('? ' + t);
-  }, text);
-  await page.locator('#answer').press('Enter');
-}
+const shownView = (page) => page.evaluate(() => document.documentElement.dataset.view);
+const viewElement = {
+  screen: '#canvas',
+  text: '#text-view'
+};
 
-async function tapScreen(page) {
-  const box = await page.locator('#canvas').boundingBox();
+// A tap in the middle of the view that shows.
+async function tapView(page) {
+  const box = await page.locator(viewElement[await shownView(page)]).boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 }
 
+// axe-core's violations in the view that shows and in the other one, by view; the page is
+// left in the view it was in.
+async function axeBothViews(page) {
+  const found = {};
+  for (let i = 0; i < 2; i++) {
+    found[await shownView(page)] = await axeViolations(page);
+    await page.evaluate(() => document.getElementById('view-toggle').click());
+  }
+  return found;
+}
+
 describe('phones', () => {
+  // Each in the view it starts in: upright the text view, on its side the PC screen.
   const phones = [
-    ['portrait', {width: 390, height: 844}],
-    ['landscape', {width: 844, height: 390}],
+    ['portrait', {width: 390, height: 844}, 'text'],
+    ['landscape', {width: 844, height: 390}, 'screen'],
   ];
-  for (const [name, viewport] of phones) {
+  for (const [name, viewport, first] of phones) {
     test(
         `in ${name}: a tap starts, answers typed into the field reach the end`, {timeout: 120000},
         async (t) => {
           const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`, {
             context: {viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
           });
-          const axe = {start: await axeViolations(page)};
-          await tapScreen(page);
+          assert.equal(await shownView(page), first);
+          const axe = {start: await axeBothViews(page)};
+          await tapView(page);
           await page.waitForFunction(() => CooldadWeb.state === 'running');
 
           await skipPausesUntil(page, 'OK new phone who dis');
@@ -78,9 +86,10 @@ describe('phones', () => {
             autocomplete: 'off',
             enterkeyhint: 'send',
           });
-          axe.question = await axeViolations(page);
-          const layout = await page.evaluate(() => {
-            const box = document.getElementById('canvas').getBoundingClientRect();
+          axe.question = await axeBothViews(page);
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+          const layout = await page.evaluate((id) => {
+            const box = document.querySelector(id).getBoundingClientRect();
             const area = document.getElementById('views').getBoundingClientRect();
             return {
               sideways: document.documentElement.scrollWidth > innerWidth,
@@ -89,35 +98,40 @@ describe('phones', () => {
               fills:
                   Math.abs(box.width - area.width) <= 1 || Math.abs(box.height - area.height) <= 1,
             };
-          });
+          }, viewElement[first]);
           assert.deepEqual(layout, {sideways: false, inside: true, fills: true});
           await page.screenshot({path: path.join(artifactsDir, `phone-${name}.png`)});
 
-          // A tap on the screen brings the focus back during a read.
+          // A tap on the view brings the focus back during a read.
           await page.evaluate(() => document.activeElement.blur());
-          await tapScreen(page);
+          await tapView(page);
           assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
 
-          await answer(page, 'a');
+          await answerInField(page, 'a');
           await skipPausesUntil(page, 'Where dat wife at? Where dem kids at?');
-          await answer(page, 'c');
+          await answerInField(page, 'c');
           await skipPausesUntil(page, 'HELL YEAH DIVORCED!');
-          await answer(page, 'b');
+          await answerInField(page, 'b');
           await waitForText(page, 'THE Unnecessarily Hostile ending #3 END');
           await skipPausesUntil(page, 'and yes im aware that the _ ending end is redundant.');
           await page.locator('#answer').press('Enter');
 
           await page.waitForFunction(() => CooldadWeb.state === 'ended');
-          const again = page.locator('#again');
+          const againId = first === 'text' ? 'text-again' : 'again';
+          const again = page.locator(`#${againId}`);
           assert.equal(await again.isVisible(), true);
-          assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
-          assert.equal(await page.locator('#status').innerText(), 'The game has ended.');
-          axe.ended = await axeViolations(page);
+          assert.equal(await page.evaluate(() => document.activeElement.id), againId);
+          // The log says it (text_view.test.mjs); the status line does not say it again.
+          assert.equal(await page.locator('#status').innerText(), '');
+          axe.ended = await axeBothViews(page);
           await page.screenshot({path: path.join(artifactsDir, `phone-${name}-ended.png`)});
-          for (const [screen, violations] of Object.entries(axe)) {
-            t.diagnostic(`axe on the ${screen} screen: ${
-                violations.map((v) => `${v.id} (${v.impact})`).join(', ') || 'no violations'}`);
-            assert.deepEqual(serious(violations), [], `${screen} screen`);
+          for (const [screen, views] of Object.entries(axe)) {
+            for (const [inView, violations] of Object.entries(views)) {
+              t.diagnostic(`axe on the ${screen} screen, ${inView} view: ${
+                  violations.map((v) => `${v.id} (${v.impact})`).join(', ') || 'no violations'}`);
+              assert.deepEqual(serious(violations), [], `${screen} screen, ${inView} view`);
+            }
+            assert.deepEqual(Object.keys(views).sort(), ['screen', 'text']);
           }
 
           const box = await again.boundingBox();

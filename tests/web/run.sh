@@ -12,4 +12,5 @@ command -v node >/dev/null || "$root/tools/apt-install.sh" nodejs
 command -v npm >/dev/null || "$root/tools/apt-install.sh" npm
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
-COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs desktop.test.mjs phone.test.mjs
+COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs desktop.test.mjs phone.test.mjs \
+  text_view.test.mjs

@@ -419,6 +419,10 @@ var CooldadWeb = (() => {
     if (notice) {
       notice.hidden = !(
           api.state === 'running' && api.audio && !audioRuns() && frozenAt === null && audioWanted);
+      // Said to screen readers too, once each time it shows.
+      const status = document.getElementById('status');
+      const say = notice.hidden ? '' : notice.textContent;
+      if (status && status.textContent !== say) status.textContent = say;
     }
     const button = document.getElementById('sound');
     if (button) button.textContent = audioWanted ? 'Sound on' : 'Sound off';
@@ -442,7 +446,6 @@ var CooldadWeb = (() => {
     if (api.state !== 'start') return;
     api.state = 'running';
     api.stats.gameStart = performance.now();
-    document.getElementById('status').textContent = '';
     focusField();
     const Context = window.AudioContext || window.webkitAudioContext;
     let ready = Promise.resolve();
@@ -558,6 +561,8 @@ var CooldadWeb = (() => {
   }
   let deviceBoxSeen = false;
 
+  api.start = () => begin();  // a tap elsewhere than on the canvas, such as the text view
+
   api.init = () => {
     canvas = document.getElementById('canvas');
     field = document.getElementById('answer');
@@ -589,9 +594,14 @@ var CooldadWeb = (() => {
       if (e.target !== field) e.preventDefault();
       begin();
     });
-    box.addEventListener('click', () => {
-      if (api.state === 'running') focusField();
-    });
+    // A tap on either view brings the focus back to the field during a game, unless it
+    // selected text to copy.
+    for (const view of [box, document.getElementById('text-view')]) {
+      view.addEventListener('click', () => {
+        const selection = window.getSelection && getSelection();
+        if (api.state === 'running' && (!selection || selection.isCollapsed)) focusField();
+      });
+    }
     // A phone's keyboard types into the field (no key events of its own): take what it
     // holds as typed keys. Key presses with a key of the game's never reach it.
     field.addEventListener('input', (e) => {
@@ -680,7 +690,7 @@ var CooldadWeb = (() => {
     startGame = resolve;
     api.state = 'start';
     display.message(['Press any key to start'], 21);
-    document.getElementById('status').textContent = 'Press any key or tap the screen to start.';
+    if (globalThis.CooldadTextView) CooldadTextView.starting();
     afterFrame((t) => {
       api.stats.firstFrame = t;
     });
@@ -831,7 +841,7 @@ var CooldadWeb = (() => {
     const lines = ['The game has ended.'];
     if (status !== 0) lines.push('', 'Exit status ' + status);
     display.message(lines, 18);
-    document.getElementById('status').textContent = lines.filter((l) => l).join(' ');
+    if (globalThis.CooldadTextView) CooldadTextView.ended(lines);
     const ended = document.getElementById('ended');
     ended.hidden = false;
     const again = document.getElementById('again');

@@ -94,6 +94,7 @@ void WebPlatform::sound_stop() {
 }
 
 void WebPlatform::restore() {
+  stream_.finish();
   cooldad_web_restore();
 }
 

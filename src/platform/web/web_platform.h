@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/line_stream.h"
 #include "platform/platform.h"
+#include "platform/web/web_lines.h"
 
 namespace cooldad {
 
@@ -24,9 +26,12 @@ class WebPlatform final : public Platform {
   void sound(const SoundStep& step) override;
   void sound_stop() override;
   void restore() override;
+  ConsoleObserver* console_observer() override { return &stream_; }
 
  private:
   std::array<std::uint8_t, static_cast<std::size_t>(kMaxRows) * kCols * 3> cells_{};
+  WebLineSink lines_;  // the text view's lines
+  LineStream stream_{lines_};
 };
 
 // Shows the page's start screen and returns after its key (which the game never sees).

@@ -1,0 +1,280 @@
+// The text view: the game's output as lines of page text that wrap to the window, in the
+// colours each line was written in, with the prompt of a waiting read and the line being
+// typed under the newest line. The lines come from the line stream (web_lines.cpp); the log
+// they go into is a polite live region, so screen readers announce each line once as it
+// comes, in either view. A switch shows the text view or the PC screen; narrow windows
+// start with the text view.
+
+// WCAG contrast of two 0xrrggbb colours.
+function cooldadContrast(a, b) {
+  const luminance = (rgb) => {
+    const lin = (c) => {
+      const s = c / 255;
+      return s <= 0.04045 ? s / 12.92 : Math.pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((rgb >> 16) & 255) + 0.7152 * lin((rgb >> 8) & 255) +
+        0.0722 * lin(rgb & 255);
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// The text colour for PC colour `fg` on PC colour `bg`: the PC's own where it reads at
+// `min` contrast or better, otherwise the PC's colour moved the least way towards white or
+// black that does.
+function cooldadReadableColour(fg, bg, min) {
+  const text = COOLDAD_PALETTE[fg];
+  const back = COOLDAD_PALETTE[bg];
+  if (cooldadContrast(text, back) >= min) return text;
+  const mix = (target, t) => {
+    let rgb = 0;
+    for (const shift of [16, 8, 0]) {
+      const c = (text >> shift) & 255;
+      rgb |= Math.round(c + (target - c) * t) << shift;
+    }
+    return rgb;
+  };
+  for (let step = 1; step <= 100; step++) {
+    for (const target of [255, 0]) {
+      const rgb = mix(target, step / 100);
+      if (cooldadContrast(rgb, back) >= min) return rgb;
+    }
+  }
+  return cooldadContrast(0xffffff, back) >= cooldadContrast(0, back) ? 0xffffff : 0;
+}
+
+// Text colours by [fg][bg], as CSS: AA contrast (4.5) on the PC's eight background colours.
+var COOLDAD_TEXT_COLOURS = COOLDAD_PALETTE.map(
+    (_, fg) => COOLDAD_PALETTE.slice(0, 8).map(
+        (__, bg) => '#' + cooldadReadableColour(fg, bg, 4.5).toString(16).padStart(6, '0')));
+
+var CooldadTextView = (() => {
+  const api = {};
+  const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
+  const kStorageKey = 'cooldad.view';
+  const narrow = typeof matchMedia === 'function' ? matchMedia('(max-width: 639.98px)') : null;
+
+  let root = null;    // <html>, whose data-view is 'text' or 'screen'
+  let view = null;    // the scrolling text view
+  let log = null;     // the live region: finished lines, then the open line
+  let answer = null;  // after the open line: the typed line (and the answer field)
+  let typed = null;
+  let toggle = null;
+  let ended = null;
+  let pending = [];   // runs of the line the next call ends
+  let open = null;    // the waiting read's line: {node, runs, fg, bg}
+  let screenBg = 0;   // the background of the last cleared screen
+  let stick = true;   // the view follows the newest line
+  let chosen = null;  // the player's choice of view for this session, if any
+
+  api.colour = (fg, bg) => COOLDAD_TEXT_COLOURS[fg & 15][bg & 7];
+
+  function span(run) {
+    const s = document.createElement('span');
+    s.textContent = run.text;
+    s.style.color = api.colour(run.fg, run.bg);
+    s.style.backgroundColor = css(COOLDAD_PALETTE[run.bg & 7]);
+    return s;
+  }
+
+  function newLine(runs, cls) {
+    const p = document.createElement('p');
+    p.className = cls ? 'line ' + cls : 'line';
+    if (screenBg !== 0) p.style.backgroundColor = css(COOLDAD_PALETTE[screenBg]);
+    for (const run of runs) p.appendChild(span(run));
+    return p;
+  }
+
+  const sameKind = (a, b) => a.fg === b.fg && a.bg === b.bg && a.answer === b.answer;
+
+  // What `runs` hold beyond the runs `kept`, or null if they do not begin with them. Text
+  // written after the kept runs in the same colours continues their last run.
+  function beyond(kept, runs) {
+    if (kept.length === 0) return runs;
+    if (runs.length < kept.length) return null;
+    for (let i = 0; i < kept.length - 1; i++) {
+      if (!sameKind(kept[i], runs[i]) || kept[i].text !== runs[i].text) return null;
+    }
+    const last = kept.length - 1;
+    const [was, now] = [kept[last], runs[last]];
+    if (!sameKind(was, now) || !now.text.startsWith(was.text)) return null;
+    const more = runs.slice(kept.length);
+    if (now.text.length > was.text.length)
+      more.unshift(Object.assign({}, now, {text: now.text.slice(was.text.length)}));
+    return more;
+  }
+
+  function follow() {
+    if (stick && view) view.scrollTop = view.scrollHeight;
+  }
+
+  function dropNotice() {
+    const notice = document.getElementById('text-start');
+    if (notice) notice.remove();
+  }
+
+  function append(node) {
+    log.insertBefore(node, answer);
+    follow();
+  }
+
+  function showTyped(text, cursor, fg, bg) {
+    typed.replaceChildren();
+    if (text === null) return;
+    typed.style.color = api.colour(fg, bg);
+    typed.style.backgroundColor = css(COOLDAD_PALETTE[bg & 7]);
+    const at = Math.min(cursor, text.length);
+    const mark = document.createElement('span');
+    mark.className = 'text-cursor';
+    mark.textContent = at < text.length ? text[at] : ' ';
+    typed.append(text.slice(0, at), mark, text.slice(at + 1));
+  }
+
+  // From the game (web_lines.cpp): the runs of a line, then what ends it.
+  api.run = (text, fg, bg, isAnswer) => {
+    pending.push({text, fg, bg, answer: isAnswer});
+  };
+
+  // A finished line. The open line of a read that it finishes stays where it is and gains
+  // the rest (the answer), so the prompt is not announced twice.
+  api.line = (cleared, read, fg, bg) => {
+    const runs = pending;
+    pending = [];
+    if (!log) return;
+    dropNotice();
+    if (open) {
+      const node = open.node;
+      const kept = open.runs;
+      open = null;
+      showTyped(null);
+      node.classList.remove('open');
+      const more = beyond(kept, runs);
+      if (more) {
+        for (const run of more) node.appendChild(span(run));
+      } else {
+        node.replaceChildren(...runs.map(span));
+      }
+      follow();
+      return;
+    }
+    if (cleared) screenBg = bg & 7;
+    append(newLine(runs, cleared ? 'cleared' : ''));
+  };
+
+  // A read waits: the open line so far is its prompt.
+  api.waiting = (fg, bg) => {
+    const runs = pending;
+    pending = [];
+    if (!log) return;
+    dropNotice();
+    if (open) open.node.remove();
+    open = {node: newLine(runs, 'open'), runs, fg, bg};
+    stick = true;
+    append(open.node);
+    showTyped('', 0, fg, bg);
+  };
+
+  // The line being typed at the read, after each key.
+  api.editing = (text, cursor) => {
+    if (!open) return;
+    showTyped(text, cursor, open.fg, open.bg);
+    follow();
+  };
+
+  // The page's own screens: the start screen, until the game writes.
+  api.starting = () => {
+    if (!log || document.getElementById('text-start')) return;
+    const p = newLine([], 'page');
+    p.id = 'text-start';
+    p.textContent = 'Press any key or tap here to start';
+    append(p);
+  };
+
+  // The program is over: its closing lines, and a way to play again.
+  api.ended = (lines) => {
+    if (!log) return;
+    dropNotice();
+    if (open) {
+      open.node.classList.remove('open');
+      open = null;
+      showTyped(null);
+    }
+    screenBg = 0;
+    lines.forEach((text, i) => {
+      const p = newLine([], i === 0 ? 'page cleared' : 'page');  // the screen is cleared for it
+      p.textContent = text;
+      append(p);
+    });
+    ended.hidden = false;
+    stick = true;
+    follow();
+    if (root.dataset.view === 'text') document.getElementById('text-again').focus();
+  };
+
+  function setView(which) {
+    root.dataset.view = which;
+    // Shown, the view is a stop of its own for the keys that scroll it.
+    view.tabIndex = which === 'text' ? 0 : -1;
+    toggle.textContent = which === 'text' ? 'Show PC screen' : 'Show text view';
+    if (which === 'text') {
+      stick = true;
+      follow();
+    }
+    // On the closing screen the focus goes to the Play again button that shows.
+    if (ended && !ended.hidden) {
+      document.getElementById(which === 'text' ? 'text-again' : 'again').focus();
+    }
+  }
+
+  const defaultView = () => (narrow && narrow.matches ? 'text' : 'screen');
+
+  api.init = () => {
+    root = document.documentElement;
+    view = document.getElementById('text-view');
+    log = document.getElementById('text-log');
+    answer = document.getElementById('text-answer');
+    typed = document.getElementById('text-typed');
+    toggle = document.getElementById('view-toggle');
+    ended = document.getElementById('text-ended');
+    if (!view || !log || !answer || !typed || !toggle || !ended) {
+      log = null;
+      return;
+    }
+    try {
+      chosen = sessionStorage.getItem(kStorageKey);
+    } catch (err) {
+      chosen = null;  // no storage: the choice lasts as long as the page
+    }
+    if (chosen !== 'text' && chosen !== 'screen') chosen = null;
+    setView(chosen || defaultView());
+    if (narrow) {
+      narrow.addEventListener('change', () => {
+        if (!chosen) setView(defaultView());
+      });
+    }
+    // The switch is one of the page's buttons (#controls): runtime.js keeps the focus where
+    // it was when it is pressed with a pointer, and Enter or Space on it from the game.
+    toggle.addEventListener('click', () => {
+      chosen = root.dataset.view === 'text' ? 'screen' : 'text';
+      try {
+        sessionStorage.setItem(kStorageKey, chosen);
+      } catch (err) {
+        // not remembered beyond this page
+      }
+      setView(chosen);
+    });
+    view.addEventListener('scroll', () => {
+      stick = view.scrollHeight - view.scrollTop - view.clientHeight < 4;
+    });
+    // A tap on the text view starts the game, as one on the PC screen does.
+    view.addEventListener('pointerdown', () => {
+      if (window.CooldadWeb && CooldadWeb.state === 'start') CooldadWeb.start();
+    });
+    document.getElementById('text-again').addEventListener('click', () => location.reload());
+    if (typeof ResizeObserver === 'function') new ResizeObserver(follow).observe(view);
+  };
+
+  return api;
+})();
+globalThis.CooldadTextView = CooldadTextView;
+if (typeof document !== 'undefined') CooldadTextView.init();

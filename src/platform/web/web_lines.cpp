@@ -1,0 +1,49 @@
+#include "platform/web/web_lines.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+// The page's side of these calls is CooldadTextView in text_view.js.
+
+// clang-format off
+EM_JS(void, cooldad_text_run, (const char* text, int fg, int bg, int answer), {
+  CooldadTextView.run(UTF8ToString(text), fg, bg, answer !== 0);
+});
+EM_JS(void, cooldad_text_line, (int cleared, int read, int fg, int bg), {
+  CooldadTextView.line(cleared !== 0, read !== 0, fg, bg);
+});
+EM_JS(void, cooldad_text_waiting, (int fg, int bg), { CooldadTextView.waiting(fg, bg); });
+EM_JS(void, cooldad_text_editing, (const char* typed, int cursor), {
+  CooldadTextView.editing(UTF8ToString(typed), cursor);
+});
+// clang-format on
+
+namespace cooldad {
+
+namespace {
+
+// The runs of a line, ahead of the call that ends it.
+void send_runs(const Line& line) {
+  for (const TextRun& run : line.runs) {
+    cooldad_text_run(printable(run.text).c_str(), run.fg, run.bg, run.answer ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+void WebLineSink::line(const Line& line) {
+  send_runs(line);
+  cooldad_text_line(line.cleared ? 1 : 0, line.read ? 1 : 0, line.fg, line.bg);
+}
+
+void WebLineSink::waiting(const Line& open) {
+  send_runs(open);
+  cooldad_text_waiting(open.fg, open.bg);
+}
+
+void WebLineSink::editing(std::string_view typed, std::size_t cursor) {
+  cooldad_text_editing(printable(typed).c_str(), static_cast<int>(cursor));
+}
+
+}  // namespace cooldad

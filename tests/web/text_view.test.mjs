@@ -1,0 +1,308 @@
+// The text view: its colours, and whole games on an emulated phone in portrait and in
+// landscape: which view shows first, the switch and its memory, the text really shown, and
+// what the live region was given.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+import vm from 'node:vm';
+
+import {answerInField, artifactsDir, buildDir, launchBrowser, serve} from './page.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const web = path.join(here, '../../src/platform/web');
+
+describe('text colours', () => {
+  const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
+  vm.createContext(sandbox);
+  for (const file of ['font.js', 'runtime.js', 'text_view.js']) {
+    vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
+  }
+  vm.runInContext(
+      'globalThis.palette = COOLDAD_PALETTE; globalThis.colours = COOLDAD_TEXT_COLOURS;' +
+          'globalThis.contrast = cooldadContrast;',
+      sandbox);
+  const {palette, colours, contrast} = sandbox;
+  const hex = (css) => parseInt(css.slice(1), 16);
+
+  test('every text colour reads at AA contrast on every background colour', () => {
+    const faults = [];
+    for (let fg = 0; fg < 16; fg++) {
+      for (let bg = 0; bg < 8; bg++) {
+        const c = contrast(hex(colours[fg][bg]), palette[bg]);
+        if (!(c >= 4.5)) faults.push(`${fg} on ${bg}: ${colours[fg][bg]} at ${c.toFixed(2)}`);
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  test('a pair that reads keeps its colour; one that does not keeps its hue', () => {
+    assert.equal(hex(colours[15][1]), palette[15], 'white on blue');
+    assert.equal(hex(colours[14][0]), palette[14], 'yellow on black');
+    assert.equal(hex(colours[7][0]), palette[7], 'grey on black');
+    // Light red on red cannot stay light red: it goes lighter, and stays reddish.
+    const [r, g, b] = [16, 8, 0].map((s) => (hex(colours[12][4]) >> s) & 255);
+    assert.ok(r >= g && r >= b && r > 0xff * 0.9, colours[12][4]);
+    assert.equal(contrast(0xffffff, 0xffffff), 1);
+    assert.ok(Math.abs(contrast(0xffffff, 0) - 21) < 1e-9);
+  });
+});
+
+// Records, on every page the context opens, what the live region is given: the text of each
+// node added to it, leaving out what screen readers are told to skip.
+function recordLiveRegion() {
+  window.__announced = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const log = document.getElementById('text-log');
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+          if (el && el.closest('[aria-hidden="true"]')) continue;
+          if (node.textContent.trim() !== '') window.__announced.push(node.textContent);
+        }
+      }
+    }).observe(log, {childList: true, subtree: true});
+  });
+}
+
+// Where the newest `text` of the text view shows: its font size, whether every box of it is
+// inside the viewport and is what the page shows at that point, and its contrast.
+function shown(page, text) {
+  return page.evaluate((want) => {
+    const walker =
+        document.createTreeWalker(document.getElementById('text-log'), NodeFilter.SHOW_TEXT);
+    let found = null;
+    while (walker.nextNode()) {
+      const at = walker.currentNode.data.lastIndexOf(want);
+      if (at >= 0) found = [walker.currentNode, at];
+    }
+    if (!found) return {missing: true};
+    const [node, at] = found;
+    const range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + want.length);
+    const el = node.parentElement;
+    const boxes = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0);
+    const style = getComputedStyle(el);
+    const rgb = (css) => css.match(/\d+/g).slice(0, 3).reduce((v, c) => (v << 8) | Number(c), 0);
+    const lum = (v) => {
+      const lin = (c) =>
+          (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin((v >> 16) & 255) + 0.7152 * lin((v >> 8) & 255) + 0.0722 * lin(v & 255);
+    };
+    const [hi, lo] = [lum(rgb(style.color)), lum(rgb(style.backgroundColor))].sort((a, b) => b - a);
+    return {
+      fontPx: parseFloat(style.fontSize),
+      boxes: boxes.length,
+      inside: boxes.every(
+          (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 &&
+              r.bottom <= innerHeight + 0.5),
+      seen: boxes.every((r) => {
+        const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return hit !== null && (hit === el || el.contains(hit));
+      }),
+      contrast: (hi + 0.05) / (lo + 0.05),
+    };
+  }, text);
+}
+
+async function assertShown(page, texts) {
+  for (const text of texts) {
+    const s = await shown(page, text);
+    assert.ok(
+        !s.missing && s.boxes > 0 && s.inside && s.seen && s.fontPx >= 16 && s.contrast >= 4.5,
+        `"${text}": ${JSON.stringify(s)}`);
+  }
+}
+
+const view = (page) => page.evaluate(() => document.documentElement.dataset.view);
+
+// Presses ArrowUp, which ends a pause and types nothing, until a read waits with its open
+// line after a line that holds `text`.
+async function untilRead(page, text) {
+  for (let i = 0; i < 600; i++) {
+    const ready = await page.evaluate((want) => {
+      const open = document.querySelector('#text-log .line.open');
+      return !!open && document.getElementById('text-log').textContent.includes(want);
+    }, text);
+    if (ready) return;
+    await page.keyboard.press('ArrowUp');
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no read after "${text}"`);
+}
+
+const kQuestion = ' OK new phone who dis ? ';
+const kOptions = [
+  '    (A) a cool Dad',
+  '    (B) a cool non-dad',
+  '    (C) a non-cool dad',
+  '    (D) neither cool nor dad',
+];
+const kReprompt = 'please input an A,B,C, or D...i don\'t have time to program clever AI? ';
+const kEnding = 'THE Unnecessarily Hostile ending #3 END';
+const kClosing = 'The game has ended.';
+
+let browser;
+let server;
+
+before(async () => {
+  browser = await launchBrowser();
+  server = await serve(path.join(buildDir, 'web'));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+describe('the line of a read', () => {
+  // Each: the prompt's runs, then the runs of the finished line; what is added to the live
+  // region after the prompt, and the line's text.
+  const grey = (text, answer = false) => ({text, fg: 7, bg: 0, answer});
+  const cases = [
+    ['an answer', [grey('? ')], [grey('? '), grey('a', true)], ['a'], '? a'],
+    ['an empty answer', [grey('name? ')], [grey('name? ')], [], 'name? '],
+    [
+      'text written on after the prompt', [grey(' OK? ')], [grey(' OK? *Break*')], ['*Break*'],
+      ' OK? *Break*'
+    ],
+    [
+      'a line that does not begin with the prompt', [grey('? ')],
+      [{text: '? x', fg: 14, bg: 1, answer: false}], ['? x'], '? x'
+    ],
+  ];
+  for (const [name, prompt, finished, added, text] of cases) {
+    test(`${name}: the prompt stays, only what follows it is added`, async () => {
+      const context = await browser.newContext();
+      await context.addInitScript(recordLiveRegion);
+      const page = await context.newPage();
+      await page.goto(`${server.url}/cooldad.html`);
+      await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+      const got = await page.evaluate(async ([promptRuns, lineRuns]) => {
+        const v = CooldadTextView;
+        const observed = () => new Promise((resolve) => setTimeout(resolve, 0));
+        for (const r of promptRuns) v.run(r.text, r.fg, r.bg, r.answer);
+        v.waiting(7, 0);
+        await observed();
+        const before = window.__announced.length;
+        for (const r of lineRuns) v.run(r.text, r.fg, r.bg, r.answer);
+        v.line(false, true, 7, 0);
+        await observed();
+        const lines = [...document.querySelectorAll('#text-log .line')];
+        return {
+          added: window.__announced.slice(before),
+          lines: lines.map((l) => l.textContent),
+          open: lines.filter((l) => l.classList.contains('open')).length,
+        };
+      }, [prompt, finished]);
+      assert.deepEqual(got, {added, lines: [text], open: 0});
+      await context.close();
+    });
+  }
+});
+
+describe('the text view on a phone', () => {
+  const cases = [
+    {name: 'portrait', width: 390, height: 844, first: 'text', tapOn: '#text-view'},
+    {name: 'landscape', width: 844, height: 390, first: 'screen', tapOn: '#canvas'},
+  ];
+  for (const {name, width, height, first, tapOn} of cases) {
+    test(
+        `${name}: a whole game in the text view, each line announced once`, {timeout: 300000},
+        async () => {
+          const context = await browser.newContext(
+              {viewport: {width, height}, isMobile: true, hasTouch: true, deviceScaleFactor: 2});
+          await context.addInitScript(recordLiveRegion);
+          const page = await context.newPage();
+          const failures = [];
+          page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
+          await page.goto(`${server.url}/cooldad.html`);
+          await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+          assert.equal(await view(page), first, 'the view a fresh session starts in');
+          if (first === 'text') await assertShown(page, ['Press any key or tap here to start']);
+
+          const box = await page.locator(tapOn).boundingBox();
+          await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+          await page.waitForFunction(() => CooldadWeb.state === 'running');
+          await untilRead(page, kQuestion);
+          if (first === 'screen') {
+            // Switched in the middle of a read: the read goes on, the typing too.
+            await page.keyboard.press('z');
+            await page.locator('#view-toggle').tap();
+            assert.equal(await view(page), 'text');
+            assert.equal(await page.locator('#text-typed').innerText(), 'z ');
+            await page.keyboard.press('Backspace');
+          }
+          assert.match(await page.locator('#view-toggle').innerText(), /^Show PC screen$/);
+          await assertShown(page, [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?']);
+          await page.screenshot({path: path.join(artifactsDir, `textview-${name}.png`)});
+          // A larger font size in the browser's settings makes the text larger.
+          const grown = await page.evaluate(() => {
+            document.documentElement.style.fontSize = '150%';
+            const px =
+                parseFloat(getComputedStyle(document.querySelector('#text-log .line')).fontSize);
+            document.documentElement.style.fontSize = '';
+            return px;
+          });
+          assert.equal(grown, 24);
+
+          await page.keyboard.press('z');
+          await page.keyboard.press('q');
+          await page.keyboard.press('ArrowLeft');
+          assert.equal(
+              await page.locator('#text-typed').innerText(), 'zq', 'the echo and its cursor');
+          assert.equal(await page.locator('#text-typed .text-cursor').innerText(), 'q');
+          await page.keyboard.press('Enter');
+          await untilRead(page, kReprompt);
+          await assertShown(page, [kReprompt.trim()]);
+          await answerInField(page, 'a');
+          await untilRead(page, 'Where dat wife at? Where dem kids at?');
+          await answerInField(page, 'c');
+          await untilRead(page, 'HELL YEAH DIVORCED!');
+          await answerInField(page, 'b');
+          await untilRead(page, kEnding);
+          await assertShown(page, [kEnding]);
+          await page.keyboard.press('Enter');
+          await page.waitForFunction(() => CooldadWeb.state === 'ended');
+          await assertShown(page, [kClosing]);
+          await page.screenshot({path: path.join(artifactsDir, `textview-${name}-ended.png`)});
+          assert.equal(
+              await page.evaluate(() => document.activeElement.id), 'text-again',
+              'the Play again button that shows has the focus');
+
+          const announced = await page.evaluate(() => window.__announced);
+          const once = [kQuestion, ...kOptions, kReprompt, kEnding, kClosing];
+          const at = once.map((text) => announced.indexOf(text));
+          for (const [i, text] of once.entries()) {
+            assert.equal(announced.filter((a) => a === text).length, 1, `"${text}" announced once`);
+            assert.ok(i === 0 || at[i] > at[i - 1], `"${text}" announced in order`);
+          }
+          // The answers, each once, after the prompt that asked for it.
+          assert.equal(announced[announced.indexOf(kReprompt) - 1], 'zq');
+          assert.equal(announced[announced.indexOf(kReprompt) + 1], 'a');
+
+          // The choice holds for the session; a fresh session starts again from the default.
+          if (first === 'text') {
+            await page.locator('#view-toggle').tap();
+            assert.equal(await view(page), 'screen');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+          }
+          await page.reload();
+          await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+          assert.equal(await view(page), first === 'text' ? 'screen' : 'text');
+          const fresh = await context.newPage();
+          await fresh.goto(`${server.url}/cooldad.html`);
+          assert.equal(await view(fresh), first);
+          // Until the player chooses, turning the phone changes the view.
+          await fresh.setViewportSize({width: height, height: width});
+          await fresh.waitForFunction(
+              (want) => document.documentElement.dataset.view === want,
+              first === 'text' ? 'screen' : 'text');
+          assert.deepEqual(failures, []);
+          await context.close();
+        });
+  }
+});
