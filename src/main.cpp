@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform.reset();  // the terminal and the sound device are given back here
+  const std::string size_problem = cooldad::terminal_size_problem();
+  if (!size_problem.empty()) std::fprintf(stderr, "%s\n", size_problem.c_str());
   const std::string sound_problem = cooldad::terminal_sound_problem();
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
   if (signal_number != 0) {
