@@ -11,8 +11,7 @@ namespace cooldad {
 const char* string_capability(const char* name) {
   const char* value = tigetstr(const_cast<NCURSES_CONST char*>(name));
   // tigetstr answers (char*)-1 for a name that is not a string capability.
-  if (value == reinterpret_cast<const char*>(-1))
-    return nullptr;  // NOLINT(performance-no-int-to-ptr)
+  if (value == reinterpret_cast<const char*>(-1)) return nullptr;
   return value;
 }
 
