@@ -438,12 +438,16 @@ TEST_F(PtyTest, ContinueRightAfterAStopNeverLeavesTheGameStopped) {
     return count;
   };
   for (int attempt = 1; attempt <= 100; ++attempt) {
+    const auto sent = std::chrono::steady_clock::now();
     kill(probe, SIGTSTP);
     kill(probe, SIGCONT);
+    const auto gap = std::chrono::steady_clock::now() - sent;
     tmux("send-keys x");
     if (!eventually([&] { return keys_taken() == attempt; })) {
       kill(probe, SIGKILL);
-      FAIL() << "left stopped at attempt " << attempt << ":\n"
+      FAIL() << "left stopped at attempt " << attempt << " (the two signals "
+             << std::chrono::duration_cast<std::chrono::microseconds>(gap).count()
+             << " us apart):\n"
              << read_file("/proc/" + std::to_string(probe) + "/stat");
     }
   }

@@ -273,7 +273,10 @@ void TerminalPlatform::install_signals() {
 void TerminalPlatform::claim_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // One handler at a time: a continue that comes while the stop's handler runs is handled
+  // after it, in the order the two were sent.
   sigemptyset(&action.sa_mask);
+  for (const int sig : kCaughtSignals) sigaddset(&action.sa_mask, sig);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
     if (caught_[i]) sigaction(kCaughtSignals[i], &action, nullptr);
@@ -429,28 +432,22 @@ void TerminalPlatform::service_signals() {
 }
 
 void TerminalPlatform::suspend() {
-  if (audio_) audio_->stop();
-  leave_curses();
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction ours {};
-  sigaction(SIGTSTP, &stop, &ours);
-  // The stop is raised while blocked, so that a continue that comes before it takes effect
-  // discards it (the system drops pending stop signals when a continue is sent); one that
-  // came before it was raised calls it off here.
+  // The stop is raised at once and held blocked until the terminal has been given back: a
+  // continue sent from then on discards it (the system drops pending stop signals when a
+  // continue is sent), and one that came since the stop was asked for calls it off.
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &tstp, &mask);
   raise(SIGTSTP);
-  if (stop_called_off()) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTSTP, &ignore, nullptr);  // discards the pending stop
-  }
+  if (audio_) audio_->stop();
+  leave_curses();
+  struct sigaction stop {};
+  stop.sa_handler = stop_called_off() ? SIG_IGN : SIG_DFL;  // SIG_IGN discards it
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
   // Stops here until continued (at once, in an orphaned process group).
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
