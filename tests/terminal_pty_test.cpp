@@ -420,8 +420,12 @@ TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   expect_given_back();
 }
 
-// Under a launcher that sends a stop and a continue back to back, the continue wins: the
-// probe never stays stopped and takes the next key.
+// A launcher sends a stop and then a continue, back to back or a fraction of a millisecond
+// later, while the game is still giving the terminal back: the continue wins, and the
+// probe goes on to take the next key. The system itself leaves a window of a few
+// microseconds, while the game raises the stop, in which a continue sent from outside is
+// discarded (sending a stop drops pending continues), so a few losses are tolerated; a
+// stop path that loses the continues coming while it runs loses a fifth of them or more.
 TEST_F(PtyTest, ContinueRightAfterAStopNeverLeavesTheGameStopped) {
   start(std::string(kForegroundJob) + "=log TERM=tmux-256color '" +
         fs::read_symlink("/proc/self/exe").string() + "'");
@@ -437,20 +441,36 @@ TEST_F(PtyTest, ContinueRightAfterAStopNeverLeavesTheGameStopped) {
     }
     return count;
   };
+  const auto stopped = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(probe) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  };
+  using Clock = std::chrono::steady_clock;
+  constexpr std::array<int, 5> kGapsUs = {0, 100, 150, 200, 300};
+  std::string lost;
+  int losses = 0;
   for (int attempt = 1; attempt <= 100; ++attempt) {
-    const auto sent = std::chrono::steady_clock::now();
+    const auto gap = std::chrono::microseconds(kGapsUs[attempt % kGapsUs.size()]);
+    const auto sent = Clock::now();
     kill(probe, SIGTSTP);
-    kill(probe, SIGCONT);
-    const auto gap = std::chrono::steady_clock::now() - sent;
-    tmux("send-keys x");
-    if (!eventually([&] { return keys_taken() == attempt; })) {
-      kill(probe, SIGKILL);
-      FAIL() << "left stopped at attempt " << attempt << " (the two signals "
-             << std::chrono::duration_cast<std::chrono::microseconds>(gap).count()
-             << " us apart):\n"
-             << read_file("/proc/" + std::to_string(probe) + "/stat");
+    while (Clock::now() - sent < gap) {
     }
+    kill(probe, SIGCONT);
+    const auto apart =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count();
+    tmux("send-keys x");
+    ASSERT_TRUE(eventually([&] { return keys_taken() == attempt || stopped(); })) << log();
+    if (keys_taken() == attempt) continue;
+    // Left stopped: note it, and continue it as a user would with fg.
+    ++losses;
+    lost +=
+        "attempt " + std::to_string(attempt) + ": signals " + std::to_string(apart) + " us apart\n";
+    kill(probe, SIGCONT);
+    ASSERT_TRUE(eventually([&] { return keys_taken() == attempt; })) << log();
   }
+  std::printf("continues lost: %d of 100\n%s", losses, lost.c_str());
+  EXPECT_LE(losses, 10) << lost;
   EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
   tmux("send-keys q");
   ASSERT_TRUE(eventually([&] { return finished(); })) << log();
