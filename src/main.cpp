@@ -135,7 +135,11 @@ int main(int argc, char** argv) {
     sound_problem = plain->sound_problem();
   }
   platform.reset();  // the terminal and the sound device are given back here
-  if (plain == nullptr) sound_problem = cooldad::terminal_sound_problem();
+  if (plain == nullptr) {
+    const std::string size_problem = cooldad::terminal_size_problem();
+    if (!size_problem.empty()) std::fprintf(stderr, "%s\n", size_problem.c_str());
+    sound_problem = cooldad::terminal_sound_problem();
+  }
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
   if (input_ended)
     std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);

@@ -359,6 +359,13 @@ std::vector<Named> cases() {
          }
          p.keys("x");
          finish(p, row);
+         // Once the terminal is back, one line says why (before any line about sound).
+         const std::string want =
+             "cooldad: the game needs a terminal of at least 80x43; this one is 70x30 (cooldad "
+             "--plain plays in any size)\n";
+         if (row.problem.empty() && p.file("stderr").rfind(want, 0) != 0) {
+           row.problem = "stderr: " + p.file("stderr");
+         }
        }});
   for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     all.push_back({{std::string(strsignal(sig)) + " in a read", "signal " + std::to_string(sig)},

@@ -1,11 +1,14 @@
 // The terminal backend in a real pseudo-terminal: a tmux server of the test's own runs
 // the terminal probe, and what the pane shows is compared with the probe's screen model.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +30,39 @@ namespace cooldad {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kForegroundJob = "COOLDAD_FOREGROUND_JOB";  // the probe's log file
+
+// A launcher in the pane: starts the probe in a foreground process group of its own, as a
+// job-control shell does (so that a stop can take effect), but never takes the terminal
+// back when the probe stops.
+int foreground_job(const char* log) {
+  for (const int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(sig, SIG_IGN);
+  alarm(300);  // never left behind, whatever happens to the test
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    for (const int sig : {SIGTTOU, SIGTTIN, SIGTSTP}) signal(sig, SIG_DFL);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    execl(COOLDAD_TERMINAL_PROBE, COOLDAD_TERMINAL_PROBE, log, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs before main when this binary is started as the launcher.
+const bool kIsForegroundJob = [] {
+  if (const char* log = std::getenv(kForegroundJob)) std::_Exit(foreground_job(log));
+  return false;
+}();
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path);
@@ -159,7 +195,8 @@ class PtyTest : public ::testing::Test {
   void start(const std::string& body, int cols = 80, int rows = 43,
              const std::string& shell_name = "sh") {
     std::ofstream script(dir_ / "pane.sh");
-    script << "cd '" << dir_.string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\n"
+    script << "cd '" << dir_.string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\nGAME='"
+           << COOLDAD_BINARY << "'\n"
            << "stty -g > before\n"
            << body << "\nstatus=$?\nstty -g > after\necho $status > status\nexec sleep 600\n";
     script.close();
@@ -381,6 +418,133 @@ TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   ASSERT_TRUE(eventually([&] { return finished(); })) << log();
   EXPECT_EQ(status(), "0");
   expect_given_back();
+}
+
+// A launcher sends a stop and then a continue, back to back or a fraction of a millisecond
+// later, while the game is still giving the terminal back: the continue wins, and the
+// probe goes on to take the next key. The system itself leaves a window of a few
+// microseconds, while the game raises the stop, in which a continue sent from outside is
+// discarded (sending a stop drops pending continues), so a few losses are tolerated; a
+// stop path that loses the continues coming while it runs loses a fifth of them or more.
+TEST_F(PtyTest, ContinueRightAfterAStopNeverLeavesTheGameStopped) {
+  start(std::string(kForegroundJob) + "=log TERM=tmux-256color '" +
+        fs::read_symlink("/proc/self/exe").string() + "'");
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  const pid_t probe = probe_pid();
+  ASSERT_GT(probe, 0);
+  const auto keys_taken = [&] {
+    const std::string text = log();
+    int count = 0;
+    for (std::size_t at = text.find("key char x\n"); at != std::string::npos;
+         at = text.find("key char x\n", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const auto stopped = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(probe) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  };
+  using Clock = std::chrono::steady_clock;
+  constexpr std::array<int, 5> kGapsUs = {0, 100, 150, 200, 300};
+  std::string lost;
+  int losses = 0;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const auto gap = std::chrono::microseconds(kGapsUs[attempt % kGapsUs.size()]);
+    const auto sent = Clock::now();
+    kill(probe, SIGTSTP);
+    while (Clock::now() - sent < gap) {
+    }
+    kill(probe, SIGCONT);
+    const auto apart =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count();
+    tmux("send-keys x");
+    ASSERT_TRUE(eventually([&] { return keys_taken() == attempt || stopped(); })) << log();
+    if (keys_taken() == attempt) continue;
+    // Left stopped: note it, and continue it as a user would with fg.
+    ++losses;
+    lost +=
+        "attempt " + std::to_string(attempt) + ": signals " + std::to_string(apart) + " us apart\n";
+    kill(probe, SIGCONT);
+    ASSERT_TRUE(eventually([&] { return keys_taken() == attempt; })) << log();
+  }
+  std::printf("continues lost: %d of 100\n%s", losses, lost.c_str());
+  EXPECT_LE(losses, 10) << lost;
+  EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  expect_given_back();
+}
+
+// Sequences that ncurses does not decode under the TERM given, typed between the letters
+// of an answer; the letters and the pasted text are all that arrive, and mouse reporting
+// is never turned on.
+class PtyStrayInput : public PtyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PtyStrayInput, EscapeSequencesInAReadLeaveTheAnswerAsTyped) {
+  struct Stray {
+    const char* name;
+    const char* hex;  // for tmux send-keys -H
+  };
+  const std::vector<Stray> strays = {
+      {"PageUp", "1b 5b 35 7e"},
+      {"F6", "1b 5b 31 37 7e"},
+      {"Ctrl+Left", "1b 5b 31 3b 35 44"},
+      {"Shift+F1 (SS3)", "1b 4f 32 50"},
+      {"X10 mouse report", "1b 5b 4d 20 21 21"},
+      {"SGR mouse press", "1b 5b 3c 30 3b 31 30 3b 35 4d"},
+      {"SGR mouse release", "1b 5b 3c 30 3b 31 30 3b 35 6d"},
+      {"pasted text", "1b 5b 32 30 30 7e 70 61 73 74 65 1b 5b 32 30 31 7e"},
+  };
+  start(std::string("TERM=") + GetParam() + " \"$PROBE\" log --console");
+  ASSERT_TRUE(eventually([&] { return logged("shown scene"); })) << log();
+  EXPECT_EQ(pane("#{mouse_any_flag}"), "0");
+  // Esc alone still erases what was typed before it.
+  tmux("send-keys x");
+  tmux("send-keys -l zz");
+  tmux("send-keys Escape");
+  std::string want;
+  for (std::size_t i = 0; i < strays.size(); ++i) {
+    const std::string letter(1, static_cast<char>('a' + i));
+    tmux("send-keys -l " + letter);
+    tmux(std::string("send-keys -H ") + strays[i].hex);
+    want += letter;
+  }
+  tmux("send-keys Enter");
+  ASSERT_TRUE(eventually([&] { return logged("shown answer"); })) << log();
+  const std::string text = log();
+  const std::size_t at = text.find("answer ");
+  const std::string answer = text.substr(at + 7, text.find('\n', at) - at - 7);
+  std::string legend;
+  for (std::size_t i = 0; i < strays.size(); ++i) {
+    legend += std::string(1, static_cast<char>('a' + i)) + " then " + strays[i].name + "\n";
+  }
+  EXPECT_EQ(answer, "abcdefghpaste") << legend;
+  EXPECT_EQ(pane("#{mouse_any_flag}"), "0");
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PtyStrayInput,
+                         ::testing::Values("vt100", "xterm-256color", "tmux-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST_F(PtyTest, TerminalWithoutCursorAddressingIsRefusedUntouched) {
+  start("TERM=dumb \"$GAME\" 2> err");
+  ASSERT_TRUE(eventually([&] { return finished(); }));
+  EXPECT_EQ(status(), "1");
+  EXPECT_EQ(read_file(dir_ / "err"),
+            "cooldad: cannot drive this terminal (TERM=dumb): it has no cursor addressing and no "
+            "screen clear; cooldad --plain plays on any terminal\n");
+  EXPECT_EQ(read_file(dir_ / "bytes"), "");
+  EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
 }
 
 TEST_F(PtyTest, ClosedTerminalEndsTheReadInsteadOfSpinning) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <deque>
@@ -120,7 +121,11 @@ PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
     }
   }
   std::array<int, 2> fds{};
-  if (pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) == 0) {
+  if (pipe(fds.data()) == 0) {
+    for (const int fd : fds) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
@@ -229,15 +234,13 @@ std::optional<Key> PlainTextPlatform::next_key() {
 void PlainTextPlatform::block(std::optional<Nanos> deadline) {
   std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
   if (eof_) fds[0].fd = -1;  // poll skips it: an ended input would wake it at once
-  timespec timeout{};
-  timespec* timeout_ptr = nullptr;
+  int timeout_ms = -1;
   if (deadline) {
+    // Rounded up: a wake before the deadline would only come back here at once.
     const Nanos left = std::max<Nanos>(0, *deadline - now());
-    timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
-    timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
-    timeout_ptr = &timeout;
+    timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, INT_MAX));
   }
-  const int ready = ppoll(fds.data(), fds.size(), timeout_ptr, nullptr);
+  const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) eof_ = true;  // cannot wait on it: stop rather than spin
     return;

@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace cooldad {
@@ -63,6 +64,86 @@ void define_alternative_keys() {
     // Only sequences the terminal description leaves free: never override or split one.
     if (key_defined(sequence) == 0) define_key(sequence, code);
   }
+}
+
+MouseRest mouse_rest(const char* kmous) {
+  if (kmous == nullptr) return MouseRest::none;
+  const std::size_t length = std::strlen(kmous);
+  if (length < 2 || kmous[length - 2] != '[') return MouseRest::none;
+  if (kmous[length - 1] == 'M') return MouseRest::x10;
+  if (kmous[length - 1] == '<') return MouseRest::sgr;
+  return MouseRest::none;
+}
+
+void KeyDecoder::start(State state) {
+  state_ = state;
+  length_ = 0;
+  params_ = 0;
+}
+
+void KeyDecoder::feed(int code, std::deque<Key>& keys) {
+  switch (state_) {
+    case State::ground:
+      if (code == 0x1B) {
+        start(State::esc);
+      } else if (code == KEY_MOUSE) {
+        // A report the terminal sends although the game never asked for one.
+        if (after_key_mouse_ == MouseRest::x10) {
+          state_ = State::report_bytes;
+          skip_left_ = 3;
+        } else if (after_key_mouse_ == MouseRest::sgr) {
+          start(State::csi);
+          params_ = 1;  // its final 'M' ends it
+        }
+      } else {
+        keys.push_back(decode_key(code));
+      }
+      return;
+    case State::esc:
+      if (code == '[') {
+        start(State::csi);
+      } else if (code == 'O') {
+        start(State::ss3);
+      } else {
+        // Esc followed by anything else (Alt+key): the Esc key, then that code as it is.
+        state_ = State::ground;
+        keys.push_back({KeyKind::escape});
+        feed(code, keys);
+      }
+      return;
+    case State::csi:
+    case State::ss3:
+      if (code >= 0x20 && code <= 0x3F) {  // parameter and intermediate bytes
+        ++params_;
+        if (++length_ > kMaxSequence) state_ = State::ground;
+      } else if (code >= 0x40 && code <= 0x7E) {  // the final byte
+        if (state_ == State::csi && code == 'M' && params_ == 0) {
+          state_ = State::report_bytes;  // "\e[M" and three raw bytes: an X10 mouse report
+          skip_left_ = 3;
+        } else {
+          state_ = State::ground;
+        }
+      } else {
+        // A control byte or a key breaks the sequence off: what came of it is dropped.
+        state_ = State::ground;
+        feed(code, keys);
+      }
+      return;
+    case State::report_bytes:
+      if (code < KEY_MIN) {
+        if (--skip_left_ == 0) state_ = State::ground;
+      } else {
+        state_ = State::ground;
+        feed(code, keys);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::input_drained(std::deque<Key>& keys) {
+  if (state_ != State::esc) return;
+  state_ = State::ground;
+  keys.push_back({KeyKind::escape});
 }
 
 }  // namespace cooldad

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -23,14 +25,16 @@
 
 #include "platform/audio/sdl_audio.h"
 #include "platform/terminal/terminal_colors.h"
+#include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace cooldad {
 
 namespace {
 
-constexpr int kEscDelayMs = 25;             // Esc alone versus the start of a key sequence
-constexpr Nanos kResizeWait = 400'000'000;  // for the terminal to obey a size request
+constexpr int kEscDelayMs = 25;               // Esc alone versus the start of a key sequence
+constexpr Nanos kSequenceWait = 100'000'000;  // for the rest of an escape sequence split up
+constexpr Nanos kResizeWait = 400'000'000;    // for the terminal to obey a size request
 constexpr std::array<int, 7> kCaughtSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
                                                SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -39,7 +43,12 @@ constexpr std::array<int, 7> kCaughtSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGIN
 std::atomic<unsigned> g_pending_signals{0};
 std::atomic<int> g_wake_fd{-1};
 std::atomic<bool> g_in_use{false};
-std::string g_sound_problem;  // outlives the platform: main reads it after restore
+// A continue that comes after a stop was asked for calls the stop off.
+std::atomic<unsigned> g_continues{0};          // SIGCONTs taken
+std::atomic<unsigned> g_continues_at_stop{0};  // g_continues when the latest stop was asked for
+// These outlive the platform: main reads them after restore.
+std::string g_sound_problem;
+std::string g_size_problem;
 
 unsigned signal_bit(int sig) {
   for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
@@ -50,6 +59,8 @@ unsigned signal_bit(int sig) {
 
 void on_signal(int sig) {
   const int saved_errno = errno;
+  if (sig == SIGCONT) g_continues.fetch_add(1);
+  if (sig == SIGTSTP) g_continues_at_stop.store(g_continues.load());
   g_pending_signals.fetch_or(signal_bit(sig));
   const int fd = g_wake_fd.load();
   if (fd >= 0) {
@@ -57,6 +68,15 @@ void on_signal(int sig) {
     [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
   }
   errno = saved_errno;
+}
+
+// Asks for a stop that no continue has called off yet.
+void ask_for_stop() {
+  g_continues_at_stop.store(g_continues.load());
+}
+
+bool stop_called_off() {
+  return g_continues.load() != g_continues_at_stop.load();
 }
 
 bool is_exit_signal(int sig) {
@@ -115,6 +135,7 @@ class TerminalPlatform final : public Platform {
   void block(std::optional<Nanos> deadline);
   void service_signals();
   void read_keys();
+  void abandon_stale_sequence();
   void check_keyboard_gone();
   void suspend();
   void leave_curses();
@@ -151,6 +172,9 @@ class TerminalPlatform final : public Platform {
   int cursor_state_ = -1;
 
   std::deque<Key> keys_;
+  KeyDecoder decoder_;
+  bool partial_sequence_ = false;  // input ended inside an escape sequence
+  Nanos partial_since_ = 0;
   bool closed_ = false;
   int exit_signal_ = 0;
 };
@@ -166,14 +190,20 @@ bool TerminalPlatform::start(std::string& error) {
     return false;
   }
   std::setlocale(LC_CTYPE, "");  // the user's characters only: numbers keep the C locale
+  if (error = terminal_description_problem(); !error.empty()) return false;
+  g_size_problem.clear();
 
   std::array<int, 2> fds{};
-  if (pipe2(fds.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (pipe(fds.data()) != 0) {
     error = std::string("cooldad: cannot set up signal handling: ") + std::strerror(errno);
     return false;
   }
   wake_read_ = fds[0];
   wake_write_ = fds[1];
+  for (const int fd : fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
 
   // The user's dispositions are saved before SDL can put in handlers of its own; ours are
   // put in again afterwards, so neither SDL's nor ncurses' are used.
@@ -195,7 +225,7 @@ bool TerminalPlatform::start(std::string& error) {
     audio_.reset();
     const char* term = std::getenv("TERM");
     error = std::string("cooldad: cannot drive this terminal (TERM=") +
-            (term != nullptr ? term : "") + "): no terminal description for it";
+            (term != nullptr ? term : "") + "): no terminal description for it; " + kPlainHint;
     return false;
   }
   set_term(screen_);
@@ -209,6 +239,7 @@ bool TerminalPlatform::start(std::string& error) {
   typeahead(-1);  // never hold back output because keys are waiting
   input_ = newpad(1, 1);
   keypad(input_, TRUE);
+  decoder_ = KeyDecoder(mouse_rest(string_capability("kmous")));
   nodelay(input_, TRUE);
   define_alternative_keys();
   if (has_colors()) {
@@ -242,7 +273,10 @@ void TerminalPlatform::install_signals() {
 void TerminalPlatform::claim_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // One handler at a time: a continue that comes while the stop's handler runs is handled
+  // after it, in the order the two were sent.
   sigemptyset(&action.sa_mask);
+  for (const int sig : kCaughtSignals) sigaddset(&action.sa_mask, sig);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
     if (caught_[i]) sigaction(kCaughtSignals[i], &action, nullptr);
@@ -312,15 +346,13 @@ std::optional<Key> TerminalPlatform::next_key() {
 
 void TerminalPlatform::block(std::optional<Nanos> deadline) {
   std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
-  timespec timeout{};
-  timespec* timeout_ptr = nullptr;
+  int timeout_ms = -1;
   if (deadline) {
+    // Rounded up: a wake before the deadline would only come back here at once.
     const Nanos left = std::max<Nanos>(0, *deadline - now());
-    timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
-    timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
-    timeout_ptr = &timeout;
+    timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, INT_MAX));
   }
-  const int ready = ppoll(fds.data(), fds.size(), timeout_ptr, nullptr);
+  const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0) {
     if (errno != EINTR && errno != EAGAIN) closed_ = true;  // cannot wait: stop rather than spin
     return;
@@ -329,6 +361,7 @@ void TerminalPlatform::block(std::optional<Nanos> deadline) {
 }
 
 void TerminalPlatform::read_keys() {
+  abandon_stale_sequence();
   bool any = false;
   for (;;) {
     const int code = wgetch(input_);
@@ -336,12 +369,29 @@ void TerminalPlatform::read_keys() {
     any = true;
     if (code == KEY_RESIZE) continue;
     if (code == kCtrlZ && suspend_allowed_) {
+      decoder_.abandon();
+      ask_for_stop();
       suspend();
       continue;
     }
-    keys_.push_back(decode_key(code));
+    decoder_.feed(code, keys_);
+  }
+  decoder_.input_drained(keys_);
+  if (!decoder_.in_sequence()) {
+    partial_sequence_ = false;
+  } else if (!partial_sequence_) {
+    partial_sequence_ = true;
+    partial_since_ = now();
   }
   if (!any) check_keyboard_gone();
+}
+
+// The rest of a sequence comes in the same burst or soon after; what comes later is typing.
+void TerminalPlatform::abandon_stale_sequence() {
+  if (partial_sequence_ && now() - partial_since_ > kSequenceWait) {
+    decoder_.abandon();
+    partial_sequence_ = false;
+  }
 }
 
 // The terminal said it was readable and yet gave nothing: end of file, a read error or
@@ -382,14 +432,24 @@ void TerminalPlatform::service_signals() {
 }
 
 void TerminalPlatform::suspend() {
+  // The stop is raised at once and held blocked until the terminal has been given back: a
+  // continue sent from then on discards it (the system drops pending stop signals when a
+  // continue is sent), and one that came since the stop was asked for calls it off.
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &tstp, &mask);
+  raise(SIGTSTP);
   if (audio_) audio_->stop();
   leave_curses();
   struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
+  stop.sa_handler = stop_called_off() ? SIG_IGN : SIG_DFL;  // SIG_IGN discards it
   sigemptyset(&stop.sa_mask);
   struct sigaction ours {};
   sigaction(SIGTSTP, &stop, &ours);
-  raise(SIGTSTP);  // stops here until continued (at once, in an orphaned process group)
+  // Stops here until continued (at once, in an orphaned process group).
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   g_pending_signals.fetch_and(~(signal_bit(SIGCONT) | signal_bit(SIGTSTP)));
   sync_size();
@@ -517,7 +577,14 @@ bool TerminalPlatform::request_size(TermSize want) {
     block(deadline);
     service_signals();
   }
-  return fits(want);
+  if (fits(want)) return true;
+  if (exit_signal_ == 0 && !closed_) {
+    g_size_problem = "cooldad: the game needs a terminal of at least " + std::to_string(want.cols) +
+                     "x" + std::to_string(want.rows) + "; this one is " +
+                     std::to_string(term_.cols) + "x" + std::to_string(term_.rows) +
+                     " (cooldad --plain plays in any size)";
+  }
+  return false;
 }
 
 int TerminalPlatform::seconds_since_midnight() {
@@ -554,6 +621,10 @@ std::unique_ptr<Platform> make_terminal_platform(std::string& error,
 
 std::string terminal_sound_problem() {
   return g_sound_problem;
+}
+
+std::string terminal_size_problem() {
+  return g_size_problem;
 }
 
 }  // namespace cooldad

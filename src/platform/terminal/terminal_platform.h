@@ -29,4 +29,8 @@ std::unique_ptr<Platform> make_terminal_platform(std::string& error,
 // why the game ran without sound, or empty.
 std::string terminal_sound_problem();
 
+// After the platform has been destroyed: a line for stderr saying that the terminal was too
+// small for the game and stayed so, or empty.
+std::string terminal_size_problem();
+
 }  // namespace cooldad

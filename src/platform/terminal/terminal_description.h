@@ -1,0 +1,19 @@
+// What the terminal description (terminfo for TERM) offers, read before the terminal is
+// taken over.
+#pragma once
+
+#include <string>
+
+namespace cooldad {
+
+// Where to point someone whose terminal the game cannot drive.
+inline constexpr const char* kPlainHint = "cooldad --plain plays on any terminal";
+
+// Empty if the description lets the game place the cursor and clear the screen; otherwise
+// one line for stderr naming what is missing. Writes nothing to the terminal.
+std::string terminal_description_problem();
+
+// A string capability of the current terminal (after newterm), or null.
+const char* string_capability(const char* name);
+
+}  // namespace cooldad
