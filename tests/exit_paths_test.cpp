@@ -24,7 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "process_support.h"
+
 namespace {
+
+using cooldad::command_output;
+using cooldad::eventually;
+using cooldad::read_file;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -122,35 +128,6 @@ const bool kIsJobShell = [] {
 // ---------------------------------------------------------------------------------------
 // The test's side.
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-  }
-  return output;
-}
-
-// Polls until `done` holds; the bound only guards against a hang.
-bool eventually(const std::function<bool()>& done, int seconds = 20) {
-  const auto give_up = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 // Processes of a process group, or the process itself, still there.
 bool process_left(pid_t pid) {
   if (pid <= 0) return false;
@@ -198,7 +175,8 @@ class Pane {
   Pane& operator=(const Pane&) = delete;
 
   [[nodiscard]] std::string tmux(const std::string& args) const {
-    return run("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
+    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
+                          " 2>&1");
   }
   void command(const std::string& args) const {
     [[maybe_unused]] const std::string out = tmux(args);
@@ -457,7 +435,7 @@ std::string yes_no(bool b) {
 }
 
 TEST(ExitPaths, EveryWayOutGivesTheTerminalBackAndLeavesNothingRunning) {
-  if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (command_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   std::vector<Named> all = cases();
   std::vector<std::thread> threads;
   threads.reserve(all.size());

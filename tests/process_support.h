@@ -2,11 +2,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace cooldad {
 
@@ -28,6 +31,16 @@ inline std::string command_output(const std::string& command) {
     pclose(pipe);
   }
   return output;
+}
+
+// Polls until `done` holds; the bound only guards against a hang.
+inline bool eventually(const std::function<bool()>& done, int seconds = 20) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace cooldad

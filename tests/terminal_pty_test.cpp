@@ -27,7 +27,13 @@
 #include "platform/terminal/terminal_colors.h"
 
 namespace cooldad {
+#include "process_support.h"
+
 namespace {
+
+using cooldad::command_output;
+using cooldad::eventually;
+using cooldad::read_file;
 
 namespace fs = std::filesystem;
 
@@ -63,35 +69,6 @@ const bool kIsForegroundJob = [] {
   if (const char* log = std::getenv(kForegroundJob)) std::_Exit(foreground_job(log));
   return false;
 }();
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-  }
-  return output;
-}
-
-// Polls until `done` holds; a generous bound that only guards against a hang.
-bool eventually(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // One cell as the pane shows it.
 struct Shown {
@@ -175,7 +152,7 @@ std::string differences(const std::string& capture, const Screen& model, int col
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (command_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     std::string pattern = (fs::temp_directory_path() / "cooldad-pty-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -187,7 +164,8 @@ class PtyTest : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) {
-    return shell("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
+    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
+                          " 2>&1");
   }
 
   // Runs `body` in a pane of cols x rows with the probe as "$PROBE"; the pane records the
@@ -557,8 +535,8 @@ TEST_F(PtyTest, ClosedTerminalEndsTheReadInsteadOfSpinning) {
 }
 
 TEST(TerminalRefusal, NotATerminalIsRefusedWithOneLine) {
-  const std::string output =
-      shell(std::string("'") + COOLDAD_TERMINAL_PROBE + "' /dev/null < /dev/null 2>&1; echo $?");
+  const std::string output = command_output(std::string("'") + COOLDAD_TERMINAL_PROBE +
+                                            "' /dev/null < /dev/null 2>&1; echo $?");
   EXPECT_EQ(output,
             "cooldad: needs a terminal (at least 80x43) on standard input and output; neither is "
             "one; cooldad --plain plays without one\n1\n");
