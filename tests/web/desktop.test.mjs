@@ -3,27 +3,15 @@
 // schedule through a long task on the main thread.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
 // clang-format off
 import {
-  artifactsDir, buildDir, launchBrowser, offPaletteShare, openGame, rowText, screenModel, serve,
-  skipPausesUntil, waitForText,
+  artifactsDir, offPaletteShare, rowText, screenModel, skipPausesUntil, testSite, waitForText,
 } from './page.mjs';
 // clang-format on
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(path.join(buildDir, 'web'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = testSite();
 
 const typed = async (page) => {
   const m = await screenModel(page);
@@ -33,7 +21,7 @@ const typed = async (page) => {
 
 describe('keys', () => {
   test('bare modifiers do not start the game; browser shortcuts reach the browser', async () => {
-    const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+    const {page, failures} = await site.open();
     for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'Meta'])
       await page.keyboard.press(key);
     await page.waitForTimeout(200);
@@ -112,7 +100,7 @@ describe('sound start', () => {
   for (const [mode, how] of [['reject', 'a key'], ['hang', 'a tap on the notice']]) {
     test(`resume() that ${mode}s: the game starts silent, ${how} starts the sound`, async () => {
       const {page, failures} =
-          await openGame(browser, `${server.url}/cooldad.html`, {init: audioStub(mode)});
+          await site.open({init: audioStub(mode)});
       const t0 = Date.now();
       await page.keyboard.press('Escape');
       await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 5000});
@@ -161,7 +149,7 @@ describe('crisp screen', () => {
       'at four window sizes and pixel ratios 1 to 3, every lit pixel is a text colour',
       {timeout: 180000}, async (t) => {
         for (const dpr of [1, 2, 3]) {
-          const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`, {
+          const {page, failures} = await site.open({
             context: {viewport: {width: sizes[0][0], height: sizes[0][1]}, deviceScaleFactor: dpr},
           });
           await page.keyboard.press('x');
@@ -206,7 +194,7 @@ describe('a long task', () => {
   test(
       'the main thread busy for 100 ms in the sweep: no tone dropped, shortened or bunched',
       {timeout: 60000}, async (t) => {
-        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        const {page, failures} = await site.open();
         await page.keyboard.press('x');
         await page.waitForFunction(
             () => CooldadWeb.soundLog.filter((s) => s.freq > 0).length >= 20);

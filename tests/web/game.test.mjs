@@ -3,13 +3,12 @@
 import assert from 'node:assert/strict';
 import {readdirSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
 // clang-format off
 import {
-  artifactsDir, buildDir, busyShare, canvasMismatches, launchBrowser, openGame, rowText,
-  screenModel, serve, skipPausesUntil, waitForText,
+  artifactsDir, buildDir, busyShare, canvasMismatches, openGame, rowText, screenModel, skipPausesUntil, testSite, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -145,24 +144,13 @@ function measureSteps(runs, steps) {
   });
 }
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(path.join(buildDir, 'web'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = testSite();
 
 describe('the web page', () => {
   test(
       'plays a whole game: title screen, three answers, an ending, the closing screen',
       {timeout: 240000}, async (t) => {
-        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        const {page, failures} = await site.open();
         await page.screenshot({path: path.join(artifactsDir, 'start.png')});
         assert.match(await page.locator('link[rel=icon]').getAttribute('href'), /^favicon\.ico$/);
 
@@ -250,7 +238,7 @@ describe('the web page', () => {
   test(
       'Ctrl+C at a question breaks off the game and the page closes it', {timeout: 120000},
       async () => {
-        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        const {page, failures} = await site.open();
         // The start key held down: its repeats are not typed either.
         await page.keyboard.down('x');
         await page.keyboard.down('x');
@@ -275,7 +263,7 @@ describe('the web page', () => {
   test(
       'the title sweep sounds as 74 tones rising from 37 to 110 Hz, one tick each',
       {timeout: 60000}, async (t) => {
-        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        const {page, failures} = await site.open();
         await page.keyboard.press('x');
         await page.waitForFunction(
             () => CooldadWeb.soundLog.filter((s) => s.freq > 0).length >= 74);
@@ -328,7 +316,7 @@ describe('the web page', () => {
     const dir = path.join(buildDir, 'web-single');
     assert.deepEqual(readdirSync(dir), ['cooldad.html']);
     const {page, failures} =
-        await openGame(browser, pathToFileURL(path.join(dir, 'cooldad.html')).href);
+        await openGame(site.browser, pathToFileURL(path.join(dir, 'cooldad.html')).href);
     assert.match(
         await page.locator('link[rel=icon]').getAttribute('href'),
         /^data:image\/x-icon,%00%00%01%00/);

@@ -3,6 +3,7 @@ import {spawn} from 'node:child_process';
 import {accessSync, constants, mkdirSync, readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import path from 'node:path';
+import {after, before} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
@@ -48,6 +49,26 @@ export async function serve(root) {
     child.on('exit', (code) => reject(new Error(`http.server exited with ${code}`)));
   });
   return {url: `http://127.0.0.1:${port}`, close: () => child.kill()};
+}
+
+// The folder build served and a browser, for the tests of one file: started before them and
+// closed after them. `open` is openGame on the served page.
+export function testSite() {
+  const site = {
+    browser: null,
+    server: null,
+    get url() { return site.server.url; },
+    open(options) { return openGame(site.browser, `${site.url}/cooldad.html`, options); },
+  };
+  before(async () => {
+    site.browser = await launchBrowser();
+    site.server = await serve(path.join(buildDir, 'web'));
+  });
+  after(async () => {
+    await site.browser?.close();
+    site.server?.close();
+  });
+  return site;
 }
 
 // A page with the game loaded and waiting on its start screen. `failures` collects page

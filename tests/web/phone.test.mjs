@@ -2,27 +2,15 @@
 // service worker, and axe-core's checks on its three screens.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
 // clang-format off
 import {
-  answerInField, artifactsDir, axeViolations, buildDir, launchBrowser, openGame, serve,
-  skipPausesUntil, waitForText,
+  answerInField, artifactsDir, axeViolations, buildDir, serve, skipPausesUntil, testSite, waitForText,
 } from './page.mjs';
 // clang-format on
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(path.join(buildDir, 'web'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = testSite();
 
 const serious = (violations) =>
     violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
@@ -60,7 +48,7 @@ describe('phones', () => {
     test(
         `in ${name}: a tap starts, answers typed into the field reach the end`, {timeout: 120000},
         async (t) => {
-          const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`, {
+          const {page, failures} = await site.open({
             context: {viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
           });
           assert.equal(await shownView(page), first);
@@ -159,7 +147,7 @@ describe('hidden page', () => {
   test(
       'hidden for 10 s in a pause with a tone: both go on where they were', {timeout: 90000},
       async (t) => {
-        const {page, failures} = await openGame(browser, `${server.url}/cooldad.html`);
+        const {page, failures} = await site.open();
         // Each frame the game presents, on the page clock and the game's.
         await page.evaluate(() => {
           window.presented = [];
@@ -234,7 +222,7 @@ describe('offline', () => {
       'installable, and the second visit plays from the service worker with no network',
       {timeout: 60000}, async () => {
         const own = await serve(path.join(buildDir, 'web'));
-        const context = await browser.newContext();
+        const context = await site.browser.newContext();
         const first = await context.newPage();
         await first.goto(`${own.url}/cooldad.html`);
         const cached = await first.evaluate(async () => {

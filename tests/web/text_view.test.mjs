@@ -4,11 +4,11 @@
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
 
-import {answerInField, artifactsDir, buildDir, launchBrowser, serve} from './page.mjs';
+import {answerInField, artifactsDir, testSite} from './page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.join(here, '../../src/platform/web');
@@ -145,18 +145,7 @@ const kReprompt = 'please input an A,B,C, or D...i don\'t have time to program c
 const kEnding = 'THE Unnecessarily Hostile ending #3 END';
 const kClosing = 'The game has ended.';
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await serve(path.join(buildDir, 'web'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = testSite();
 
 describe('the line of a read', () => {
   // Each: the prompt's runs, then the runs of the finished line; what is added to the live
@@ -176,10 +165,10 @@ describe('the line of a read', () => {
   ];
   for (const [name, prompt, finished, added, text] of cases) {
     test(`${name}: the prompt stays, only what follows it is added`, async () => {
-      const context = await browser.newContext();
+      const context = await site.browser.newContext();
       await context.addInitScript(recordLiveRegion);
       const page = await context.newPage();
-      await page.goto(`${server.url}/cooldad.html`);
+      await page.goto(`${site.url}/cooldad.html`);
       await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
       const got = await page.evaluate(async ([promptRuns, lineRuns]) => {
         const v = CooldadTextView;
@@ -213,13 +202,13 @@ describe('the text view on a phone', () => {
     test(
         `${name}: a whole game in the text view, each line announced once`, {timeout: 300000},
         async () => {
-          const context = await browser.newContext(
+          const context = await site.browser.newContext(
               {viewport: {width, height}, isMobile: true, hasTouch: true, deviceScaleFactor: 2});
           await context.addInitScript(recordLiveRegion);
           const page = await context.newPage();
           const failures = [];
           page.on('pageerror', (e) => failures.push(`page error: ${e.message}`));
-          await page.goto(`${server.url}/cooldad.html`);
+          await page.goto(`${site.url}/cooldad.html`);
           await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
           assert.equal(await view(page), first, 'the view a fresh session starts in');
           if (first === 'text') await assertShown(page, ['Press any key or tap here to start']);
@@ -294,7 +283,7 @@ describe('the text view on a phone', () => {
           await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
           assert.equal(await view(page), first === 'text' ? 'screen' : 'text');
           const fresh = await context.newPage();
-          await fresh.goto(`${server.url}/cooldad.html`);
+          await fresh.goto(`${site.url}/cooldad.html`);
           assert.equal(await view(fresh), first);
           // Until the player chooses, turning the phone changes the view.
           await fresh.setViewportSize({width: height, height: width});
