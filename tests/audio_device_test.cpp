@@ -117,7 +117,8 @@ TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
   StderrCapture err(dir_ / "stderr.txt");
   {
     SdlAudio audio;
-    ASSERT_TRUE(audio.available()) << audio.problem();
+    ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
+    EXPECT_TRUE(audio.available());
     EXPECT_EQ(audio.problem(), "");
     EXPECT_EQ(audio.driver(), "disk");
     ASSERT_EQ(audio.rate(), 48000);
@@ -151,7 +152,7 @@ TEST_F(AudioDevice, ClosesWhenIdleAndOpensAgainForTheNextStep) {
   env_.set("SDL_DISKAUDIOFILE", raw.string());
   env_.set("SDL_DISKAUDIODELAY", "10");
   SdlAudio audio;
-  ASSERT_TRUE(audio.available()) << audio.problem();
+  ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
   Nanos start = steady_now() + 20'000'000;
   audio.schedule({start, start + kTick, 600});
   sleep_until(start + kTick + 2'600'000'000);
@@ -189,6 +190,7 @@ TEST_P(NoSound, RunsSilentlyAndSaysWhy) {
   StderrCapture err(fs::path(dir) / "stderr.txt");
   {
     SdlAudio audio;
+    EXPECT_FALSE(audio.wait_ready(std::chrono::seconds(5)));
     EXPECT_FALSE(audio.available());
     EXPECT_NE(audio.problem().find(c.reason), std::string::npos) << audio.problem();
     const Nanos now = steady_now();

@@ -2,8 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cooldad {
+
+namespace {
+
+// The first asks after an anchor fill the device's buffer at once: they say nothing about
+// its pace.
+constexpr double kSettle = 100'000'000;
+// Pace changes smaller than this are left alone (callback jitter, a device clock a few
+// parts per million off).
+constexpr double kDeadBand = 1'000'000;
+// A correction this large is also taken in while a tone sounds, at 1 % of the time played.
+constexpr Nanos kLoudShift = 5'000'000;
+
+}  // namespace
 
 StepPlayer::StepPlayer(int rate, Nanos lag)
     : rate_(rate), lag_(lag), ns_per_sample_(1e9 / rate), synth_(rate) {}
@@ -28,6 +42,25 @@ void StepPlayer::stop() {
 
 void StepPlayer::restart_clock() {
   restart_.store(true, std::memory_order_release);
+}
+
+void StepPlayer::drop_ended(Nanos before) {
+  std::uint32_t head = head_.load(std::memory_order_relaxed);
+  const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed);
+  while (head != tail) {
+    const Slot& slot = slots_[head % kCapacity];
+    if (slot.generation == generation && slot.step.end > before) break;
+    ++head;
+  }
+  head_.store(head, std::memory_order_release);
+}
+
+void StepPlayer::set_rate(int rate) {
+  rate_ = rate;
+  ns_per_sample_ = 1e9 / rate;
+  synth_ = SquareSynth(rate);
+  silent_.store(true, std::memory_order_release);
 }
 
 bool StepPlayer::idle() const {
@@ -56,16 +89,48 @@ double StepPlayer::position(Nanos t) const {
 
 void StepPlayer::follow_clock(Nanos now, int n) {
   const Nanos target = now - lag_;
-  const Nanos behind = target - cursor_;
-  if (restart_.exchange(false, std::memory_order_acq_rel) || behind > kMaxLate) {
+  if (restart_.exchange(false, std::memory_order_acq_rel) || target - cursor_ > kMaxLate) {
     cursor_ = target;
     cursor_frac_ = 0.0;
+    played_ = 0.0;
+    window_min_ = std::numeric_limits<double>::infinity();
+    window_end_ = kSettle + kWindow;
+    have_reference_ = false;
+    pending_ = 0;
     return;
   }
-  // A gentle pull towards the device's pace: 1/32 of the offset per buffer, at most a
-  // quarter of a buffer. Callback jitter of a few ms moves a step edge by well under 1 ms.
-  const auto limit = static_cast<Nanos>(n * ns_per_sample_ / 4);
-  cursor_ += std::clamp<Nanos>(behind / 32, -limit, limit);
+  if (played_ >= kSettle) window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
+  if (played_ >= window_end_) {
+    if (!have_reference_) {
+      reference_ = window_min_;
+      have_reference_ = true;
+    } else if (std::abs(window_min_ - reference_) > kDeadBand) {
+      // The device plays later (slower, or after an underrun) or earlier than it did.
+      pending_ += static_cast<Nanos>(window_min_ - reference_);
+      reference_ = window_min_;
+    }
+    window_min_ = std::numeric_limits<double>::infinity();
+    window_end_ += kWindow;
+  }
+  correct(n);
+}
+
+void StepPlayer::correct(int n) {
+  if (pending_ == 0) return;
+  const double span = n * ns_per_sample_;
+  const Slot* next = front();
+  const bool quiet =
+      synth_.silent() &&
+      (next == nullptr ||
+       static_cast<double>(next->step.start - (cursor_ + std::max<Nanos>(pending_, 0))) > span);
+  Nanos take = pending_;
+  if (!quiet) {
+    if (std::abs(pending_) < kLoudShift) return;
+    const auto limit = static_cast<Nanos>(span / 100);
+    take = std::clamp(pending_, -limit, limit);
+  }
+  cursor_ += take;
+  pending_ -= take;
 }
 
 void StepPlayer::render(float* out, int n, Nanos now) {
@@ -89,6 +154,7 @@ void StepPlayer::render(float* out, int n, Nanos now) {
     synth_.render(out + i, j - i, sounding ? slot->step.freq : 0);
     i = j;
   }
+  played_ += n * ns_per_sample_;
   const double advance = cursor_frac_ + n * ns_per_sample_;
   const double whole = std::floor(advance);
   cursor_ += static_cast<Nanos>(whole);
