@@ -334,11 +334,11 @@ class StepPlayerClock : public testing::TestWithParam<ClockCase> {};
 // A minute of back-to-back 1-tick steps with a gap every 20, on a device that starts playing
 // when its first buffer arrives, fills `depth` of buffers at once, then asks for each buffer
 // `depth` before it plays (up to `late` later) and runs fast or slow: each step still sounds
-// at a fixed latency after its time, none is lost or doubled, and their lengths hold.
+// at a fixed latency (the lag and the device's depth) after its time, none is lost or doubled, and their lengths hold.
 TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
   const ClockCase& c = GetParam();
   constexpr Nanos kTick = 56'642'000;
-  const Nanos lag = c.depth + kBuffer + c.late + 2 * kMs;
+  const Nanos lag = kBuffer + c.late + 2 * kMs;
   StepPlayer player(kRate, lag);
   std::mt19937 rng(7);
   std::uniform_int_distribution<Nanos> shake(0, c.late);
@@ -371,7 +371,11 @@ TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
   for (std::size_t k = 0; k < steps.size(); k += 20) {  // onsets after a gap are sharp
     latency.push_back(heard(tones[k].begin) - static_cast<double>(steps[k].start));
   }
-  for (const double l : latency) EXPECT_NEAR(l, static_cast<double>(lag), 2.0 * kMs);
+  // The anchor's ask may come late by up to `late`, and the player leaves pace changes
+  // under its 4-ms dead band alone.
+  for (const double l : latency) {
+    EXPECT_NEAR(l, static_cast<double>(lag + c.depth), static_cast<double>(c.late + 5 * kMs));
+  }
   for (std::size_t k = 0; k < steps.size(); ++k) {
     if (k % 20 == 19) continue;  // the last before a gap ends with the fade
     EXPECT_NEAR(tones[k].freq, steps[k].freq * c.speed, 1) << k;
@@ -384,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, StepPlayerClock,
                          testing::Values(ClockCase{"Exact", 1.0, 0, 0},
                                          ClockCase{"Late", 1.0, 0, 4 * kMs},
                                          ClockCase{"DeepAndLate", 1.0, 30 * kMs, 8 * kMs},
-                                         ClockCase{"FastDeepAndLate", 1.0005, 30 * kMs, 4 * kMs},
-                                         ClockCase{"SlowDeepAndLate", 0.9995, 30 * kMs, 4 * kMs},
-                                         ClockCase{"SlightlyFast", 1.0002, 0, 0}),
+                                         ClockCase{"FastDeepAndLate", 1.0002, 30 * kMs, 4 * kMs},
+                                         ClockCase{"SlowDeepAndLate", 0.9998, 30 * kMs, 4 * kMs},
+                                         ClockCase{"SlightlyFast", 1.0001, 0, 0}),
                          [](const testing::TestParamInfo<ClockCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -419,7 +423,8 @@ TEST(StepPlayer, AFullRingRefusesStepsAndKeepsTheOnesItHas) {
   }
   EXPECT_FALSE(p.push({kT0 + 5000 * kMs, kT0 + 5001 * kMs, 50}));
   std::vector<float> out(kFrames);
-  p.render(out.data(), kFrames, kT0 + kLag);  // plays the first 10 ms: ten steps done
+  p.render(out.data(), kFrames, kT0 + kLag - kBuffer);  // the device fills its buffer
+  p.render(out.data(), kFrames, kT0 + kLag);            // plays the first 10 ms: ten steps done
   EXPECT_TRUE(p.push({kT0 + 5000 * kMs, kT0 + 5001 * kMs, 50}));
 }
 

@@ -28,10 +28,10 @@ constexpr int kWantFrames = 480;  // 10 ms a buffer: a quick close, about 2 % of
 // waits for a core; about three quarters of this is the stream's buffer at the server, the
 // rest the server's own latency.
 constexpr const char* kServerLatencyMs = "30";
-// From a step's time to its first sample: the stream's buffer at the server (about 23 ms),
-// one buffer and the callback's jitter. A device plays from the moment its first buffer
-// arrives, so this is also the latency to the server, whose own is added.
-constexpr Nanos kLag = 36'000'000;
+// From a step's time to the render of its first sample: one buffer and the callback's
+// jitter. The stream's buffer at the server (about 20 ms) and the server's own latency
+// come on top: about 45 ms in all.
+constexpr Nanos kLag = 20'000'000;
 // How long the device stays open after the last step. An open device costs SDL's audio
 // thread a wake-up every buffer (about 2 % of a core through a sound server), paused or not.
 constexpr Nanos kIdleClose = 2'000'000'000;

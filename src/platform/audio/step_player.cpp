@@ -8,12 +8,12 @@ namespace cooldad {
 
 namespace {
 
-// The first asks after an anchor fill the device's buffer at once: they say nothing about
-// its pace.
-constexpr double kSettle = 100'000'000;
-// Pace changes smaller than this are left alone (callback jitter, a device clock a few
-// parts per million off).
-constexpr double kDeadBand = 1'000'000;
+// The longest a device may take to fill its buffer before its pace shows.
+constexpr Nanos kMaxWarmUp = 200'000'000;
+// Pace changes smaller than this are left alone: the asks of a device behind a sound server
+// beat against the server's own requests by a few ms, and a device clock 100 parts per
+// million off takes 40 s of sound to come this far.
+constexpr double kDeadBand = 4'000'000;
 // A correction this large is also taken in while a tone sounds, at 1 % of the time played.
 constexpr Nanos kLoudShift = 5'000'000;
 
@@ -87,21 +87,37 @@ double StepPlayer::position(Nanos t) const {
   return (static_cast<double>(t - cursor_) - cursor_frac_) / ns_per_sample_;
 }
 
-void StepPlayer::follow_clock(Nanos now, int n) {
-  const Nanos target = now - lag_;
-  if (restart_.exchange(false, std::memory_order_acq_rel) || target - cursor_ > kMaxLate) {
-    cursor_ = target;
+bool StepPlayer::follow_clock(Nanos now, int n) {
+  const double span = n * ns_per_sample_;
+  if (restart_.exchange(false, std::memory_order_acq_rel) ||
+      (!warming_ && now - lag_ - cursor_ > kMaxLate)) {
+    warming_ = true;
+    warm_start_ = now;
+    last_ask_ = now;
+    return false;
+  }
+  if (warming_) {
+    // A device that has just opened (or fell far behind) asks for buffers back to back
+    // until its own buffer is full; its pace shows from the first ask that waited.
+    const bool paced = static_cast<double>(now - last_ask_) >= span / 2 ||
+                       now - warm_start_ >= kMaxWarmUp;
+    last_ask_ = now;
+    if (!paced) return false;
+    warming_ = false;
+    cursor_ = now - lag_;
     cursor_frac_ = 0.0;
     played_ = 0.0;
-    window_min_ = std::numeric_limits<double>::infinity();
-    window_end_ = kSettle + kWindow;
     have_reference_ = false;
+    window_min_ = std::numeric_limits<double>::infinity();
+    window_end_ = kWindow;
     pending_ = 0;
-    return;
+    return true;
   }
-  if (played_ >= kSettle) window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
+  window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
   if (played_ >= window_end_) {
     if (!have_reference_) {
+      // The anchor's own ask may have come anywhere in the beat of the device's asks
+      // against its server's requests: the pace is what the first window shows.
       reference_ = window_min_;
       have_reference_ = true;
     } else if (std::abs(window_min_ - reference_) > kDeadBand) {
@@ -113,6 +129,7 @@ void StepPlayer::follow_clock(Nanos now, int n) {
     window_end_ += kWindow;
   }
   correct(n);
+  return true;
 }
 
 void StepPlayer::correct(int n) {
@@ -135,7 +152,11 @@ void StepPlayer::correct(int n) {
 
 void StepPlayer::render(float* out, int n, Nanos now) {
   seen_generation_ = generation_.load(std::memory_order_acquire);
-  follow_clock(now, n);
+  if (!follow_clock(now, n)) {
+    synth_.render(out, n, 0);
+    silent_.store(synth_.silent() && front() == nullptr, std::memory_order_release);
+    return;
+  }
   int i = 0;
   while (i < n) {
     const Slot* slot = front();

@@ -15,11 +15,11 @@ namespace cooldad {
 // restart_clock and idle may come from any thread. Nothing here allocates or locks after
 // construction.
 //
-// Clock: the first render after construction or restart_clock() anchors the output so that
-// its first sample plays game time `now - lag`. A device starts playing when its first
-// buffer arrives and then plays at its own pace, however far ahead it asks for samples, so
-// every later buffer simply continues where the last one ended: the latency stays what it
-// was at the anchor. What the device's asking times say about its pace is watched over
+// Clock: after construction or restart_clock() the device first fills its own buffer (it
+// asks for buffers back to back, and gets silence); the first ask that comes at its pace
+// anchors the output so that its first sample is game time `now - lag`. From then on the
+// device plays at its own pace, and every later buffer simply continues where the last one
+// ended: the latency stays what it was at the anchor, `lag` plus the device's buffer. What the device's asking times say about its pace is watched over
 // windows of kWindow, by the earliest ask in each (late asks say nothing): a lasting
 // change (a clock that runs slow or fast against the game clock, or playback that fell
 // behind after an underrun) is taken in while nothing sounds, so no tone changes length.
@@ -28,10 +28,9 @@ class StepPlayer {
  public:
   static constexpr int kCapacity = 1024;          // steps in flight
   static constexpr Nanos kMaxLate = 100'000'000;  // ns
-  static constexpr Nanos kWindow = 500'000'000;   // of played audio, per pace estimate
+  static constexpr Nanos kWindow = 1'000'000'000;  // of played audio, per pace estimate
 
-  // `lag` must cover how far ahead of its playback the device asks for samples (its buffer
-  // at the server), plus one buffer and the jitter of the callback, so that a step that
+  // `lag` must cover one buffer plus the jitter of the callback, so that a step that
   // arrives by its start time is always there before its first sample is rendered.
   StepPlayer(int rate, Nanos lag);
 
@@ -62,7 +61,8 @@ class StepPlayer {
     std::uint32_t generation = 0;
   };
 
-  void follow_clock(Nanos now, int n);
+  // False while the device fills its buffer after an anchor: the buffer is silence.
+  bool follow_clock(Nanos now, int n);
   // Takes in the pending pace correction while nothing sounds (or a large one slowly).
   void correct(int n);
   // The oldest step still to play, after dropping those pushed before the last stop().
@@ -98,6 +98,9 @@ class StepPlayer {
   double reference_ = 0.0;
   bool have_reference_ = false;
   Nanos pending_ = 0;
+  bool warming_ = true;
+  Nanos warm_start_ = 0;
+  Nanos last_ask_ = 0;
 };
 
 }  // namespace cooldad
