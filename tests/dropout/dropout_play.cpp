@@ -118,7 +118,7 @@ class Player final : public cooldad::Platform {
 };
 
 // Holds SDL's audio thread and its sound server connection's thread off every core now and
-// then: both are pinned to core 0, where a real-time spinner then runs for `stall`.
+// then: both are pinned to core 0 while a real-time spinner runs there for `stall`.
 class Staller {
  public:
   explicit Staller(Nanos stall) : stall_(stall) {
@@ -133,10 +133,15 @@ class Staller {
   [[nodiscard]] int stalls() const { return stalls_; }
 
  private:
-  static void pin_audio_threads() {
+  // Onto core 0 alone, or back onto every core.
+  static void pin_audio_threads(bool pin) {
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    if (pin) {
+      CPU_SET(0, &one);
+    } else {
+      for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &one);
+    }
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
       std::ifstream comm(task.path() / "comm");
       std::string name;
@@ -158,10 +163,11 @@ class Staller {
       return;
     }
     while (!stop_) {
-      pin_audio_threads();
+      pin_audio_threads(true);
       const Nanos until = steady_now() + stall_;
       while (steady_now() < until) {
       }
+      pin_audio_threads(false);
       ++stalls_;
       std::this_thread::sleep_for(std::chrono::nanoseconds(400 * kMs - stall_));
     }

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,16 +24,19 @@ namespace cooldad {
 namespace {
 
 constexpr int kWantRate = 48000;
-constexpr int kWantFrames = 480;  // 10 ms a buffer: a quick close, about 2 % of a core
+constexpr int kWantFrames = 256;  // 5.3 ms a buffer
 // What a sound server is asked to hold (libpulse's PULSE_LATENCY_MSEC, unless the user set
 // it): SDL asks for one buffer only, which a busy machine empties while SDL's audio thread
 // waits for a core; about three quarters of this is the stream's buffer at the server, the
 // rest the server's own latency.
-constexpr const char* kServerLatencyMs = "30";
+constexpr const char* kServerLatencyMs = "45";
 // From a step's time to the render of its first sample: one buffer and the callback's
 // jitter. The stream's buffer at the server (about 20 ms) and the server's own latency
 // come on top: about 45 ms in all.
-constexpr Nanos kLag = 20'000'000;
+constexpr Nanos kLag = 11'000'000;
+// The device thread's priority: a busy machine must not keep the sound server's requests
+// waiting.
+constexpr int kNice = -10;
 // How long the device stays open after the last step. An open device costs SDL's audio
 // thread a wake-up every buffer (about 2 % of a core through a sound server), paused or not.
 constexpr Nanos kIdleClose = 2'000'000'000;
@@ -261,6 +266,10 @@ bool SdlAudio::Impl::start_sdl() {
 
 void SdlAudio::Impl::run() {
   block_signals();
+  // The threads SDL and libpulse start from here (the server connection's among them)
+  // inherit this; where the system allows it without privileges. SDL raises its own audio
+  // thread further where it can.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
   if (start_sdl()) keep();
   if (device != 0) close_device();
   if (sdl_up) {

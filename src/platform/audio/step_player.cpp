@@ -8,6 +8,8 @@ namespace cooldad {
 
 namespace {
 
+// How late a tone that began while the device opened may start, rather than lose its start.
+constexpr Nanos kCatchUp = 30'000'000;
 // The longest a device may take to fill its buffer before its pace shows.
 constexpr Nanos kMaxWarmUp = 200'000'000;
 // Pace changes smaller than this are left alone: the asks of a device behind a sound server
@@ -111,6 +113,13 @@ bool StepPlayer::follow_clock(Nanos now, int n) {
     window_min_ = std::numeric_limits<double>::infinity();
     window_end_ = kWindow;
     pending_ = 0;
+    // A tone that began while the device opened plays whole, a little late, and the
+    // latency comes back in the next silence.
+    if (const Slot* next = front();
+        next != nullptr && next->step.start < cursor_ && next->step.start >= cursor_ - kCatchUp) {
+      pending_ = cursor_ - next->step.start;
+      cursor_ = next->step.start;
+    }
     return true;
   }
   window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
