@@ -33,7 +33,7 @@ inline std::vector<Burst> bursts_of(const std::vector<SoundStep>& schedule) {
 }
 
 struct Finding {
-  std::string what;  // "break", "length", "onset", "frequency", "missing"
+  std::string what;  // "break", "length", "onset", "reopen", "frequency", "missing"
   double at_ms = 0;  // in the schedule, from its first tone
   double size = 0;   // ms off, ms of the break, or Hz off
 };
@@ -43,12 +43,15 @@ struct Report {
   int tones = 0;
   int breaks = 0;
   int off_length = 0;
-  double worst_onset_ms = 0;   // against the first tone's latency
+  double worst_onset_ms = 0;   // against the latency since the device opened
+  double worst_reopen_ms = 0;  // of the first tone after the device opened again
   double worst_length_ms = 0;  // of a tone (burst) against its scheduled length
 };
 
 struct Limits {
-  double onset_ms = 5;  // a device opened again may start a few ms off the first latency
+  double onset_ms = 3;    // against the latency since the device opened
+  double reopen_ms = 10;  // a device opened again: the server may split its latency anew
+  Nanos reopen_gap = 2'200'000'000;  // silence after which the device has closed
   double length_ms = 3;
   int zero_run = 10;           // exact zeros inside a tone that make a break
   double level = 1000;         // |sample| that counts as sound (a tone peaks at about 8200)
@@ -77,6 +80,8 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
   const double window = 0.030 * rate;  // how far from its time a tone's edge is looked for
   const double samples_per_ms = rate / 1000.0;
 
+  double base_ms = 0;  // the latency since the device last opened, against the first
+  bool rebase = true;  // the first tone too may have begun while the device opened
   for (std::size_t n = 0; n < bursts.size(); ++n) {
     const Burst& b = bursts[n];
     ++report.tones;
@@ -98,12 +103,27 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     auto j = static_cast<std::size_t>(std::min<double>(samples.size(), want_off + after));
     while (j > on && !loud(j - 1)) --j;
     const std::size_t off = j;  // one past the last loud sample
-    const double onset_ms = ms(static_cast<double>(on) - want_on, samples_per_ms);
+    const double onset_ms = ms(static_cast<double>(on) - want_on, samples_per_ms) - base_ms;
     const double length_ms =
         ms(static_cast<double>(off - on) - (want_off - want_on), samples_per_ms);
-    report.worst_onset_ms = std::max(report.worst_onset_ms, std::abs(onset_ms));
     report.worst_length_ms = std::max(report.worst_length_ms, std::abs(length_ms));
-    if (std::abs(onset_ms) > limits.onset_ms) report.findings.push_back({"onset", at, onset_ms});
+    if (n > 0 && b.start - bursts[n - 1].end > limits.reopen_gap) {
+      // The device has opened again: its latency is the new reference.
+      if (std::abs(onset_ms + base_ms) > limits.reopen_ms) {
+        report.findings.push_back({"reopen", at, onset_ms + base_ms});
+      }
+      report.worst_reopen_ms = std::max(report.worst_reopen_ms, std::abs(onset_ms + base_ms));
+      base_ms += onset_ms;
+      rebase = true;
+    } else if (rebase) {
+      // A first tone that began while the device opened plays whole but late, and the
+      // latency comes back in the silence after it.
+      base_ms += onset_ms;
+      rebase = false;
+    } else {
+      report.worst_onset_ms = std::max(report.worst_onset_ms, std::abs(onset_ms));
+      if (std::abs(onset_ms) > limits.onset_ms) report.findings.push_back({"onset", at, onset_ms});
+    }
     if (std::abs(length_ms) > limits.length_ms) {
       report.findings.push_back({"length", at, length_ms});
       ++report.off_length;

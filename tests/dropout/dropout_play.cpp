@@ -215,9 +215,11 @@ int check(const std::string& schedule_file, const std::string& wav) {
   std::ifstream in(schedule_file);
   for (SoundStep s; in >> s.start >> s.end >> s.freq;) schedule.push_back(s);
   const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
-  std::printf("tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms\n",
-              report.tones, report.breaks, report.off_length, report.worst_onset_ms,
-              report.worst_length_ms);
+  std::printf(
+      "tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms, "
+      "reopened %.1f ms off\n",
+      report.tones, report.breaks, report.off_length, report.worst_onset_ms,
+      report.worst_length_ms, report.worst_reopen_ms);
   for (const auto& f : report.findings) {
     std::printf("  %-9s at %8.1f ms: %.1f\n", f.what.c_str(), f.at_ms, f.size);
   }
