@@ -334,7 +334,8 @@ class StepPlayerClock : public testing::TestWithParam<ClockCase> {};
 // A minute of back-to-back 1-tick steps with a gap every 20, on a device that starts playing
 // when its first buffer arrives, fills `depth` of buffers at once, then asks for each buffer
 // `depth` before it plays (up to `late` later) and runs fast or slow: each step still sounds
-// at a fixed latency (the lag and the device's depth) after its time, none is lost or doubled, and their lengths hold.
+// at a fixed latency (the lag and the device's depth) after its time, none is lost or doubled, and
+// their lengths hold.
 TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
   const ClockCase& c = GetParam();
   constexpr Nanos kTick = 56'642'000;
@@ -357,7 +358,8 @@ TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
     if (first_ask + plays > t + 500 * kMs) break;
     const Nanos now = std::max(first_ask, first_ask + plays - c.depth) + shake(rng);
     // Steps arrive just before their time, as the queue sends the first after a silence.
-    while (next < steps.size() && steps[next].start < now + kMs) ASSERT_TRUE(player.push(steps[next++]));
+    while (next < steps.size() && steps[next].start < now + kMs)
+      ASSERT_TRUE(player.push(steps[next++]));
     out.resize(out.size() + kFrames);
     player.render(out.data() + out.size() - kFrames, kFrames, now);
   }

@@ -1,5 +1,7 @@
 // The dropout checker on recordings made here: the step player's output for a schedule, as
 // the sound server would record it, whole and with the faults a busy machine makes.
+#include "dropout/dropout_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dropout/dropout_analysis.h"
 #include "platform/audio/step_player.h"
 
 namespace cooldad::dropout {
@@ -57,9 +58,9 @@ TEST(DropoutCheck, AWholeRecordingHasNoFindings) {
 
 struct Fault {
   const char* name;
-  double at_ms;    // from the first tone's onset in the recording
-  double for_ms;   // zeros put in, or samples dropped (a phase jump)
-  bool drop;       // the samples are cut out instead of zeroed
+  double at_ms;   // from the first tone's onset in the recording
+  double for_ms;  // zeros put in, or samples dropped (a phase jump)
+  bool drop;      // the samples are cut out instead of zeroed
   const char* want;
 };
 
@@ -86,14 +87,15 @@ TEST_P(DropoutFaults, AreFound) {
   EXPECT_NE(whats(r).find(f.want), std::string::npos) << whats(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Recordings, DropoutFaults,
-    testing::Values(Fault{"ZerosInAHeldTone", 900, 4.4, false, "break"},
-                    Fault{"ZerosInTheSweep", 80, 2, false, "break"},
-                    Fault{"APhaseJumpInAHeldTone", 1000, 3, true, "break"},
-                    Fault{"ANoteCutShort", 2250, 40, false, "length"},
-                    Fault{"ALateStartAfterASilence", 1795, 8, true, "onset"}),
-    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recordings, DropoutFaults,
+                         testing::Values(Fault{"ZerosInAHeldTone", 900, 4.4, false, "break"},
+                                         Fault{"ZerosInTheSweep", 80, 2, false, "break"},
+                                         Fault{"APhaseJumpInAHeldTone", 1000, 3, true, "break"},
+                                         Fault{"ANoteCutShort", 2250, 40, false, "length"},
+                                         Fault{"ALateStartAfterASilence", 1795, 8, true, "onset"}),
+                         [](const testing::TestParamInfo<Fault>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace cooldad::dropout

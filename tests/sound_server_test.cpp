@@ -56,15 +56,15 @@ class SoundServer : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"tmux", "pulseaudio", "pactl"}) {
-      if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+      if (run(std::string("command -v ") + tool).empty())
+        GTEST_SKIP() << tool << " is not installed";
     }
     std::string pattern = (fs::temp_directory_path() / "cooldad-server-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     for (const char* sub : {"home", "xdg/pulse", "config"}) fs::create_directories(dir_ / sub);
     env_ = "HOME='" + (dir_ / "home").string() + "' XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() +
-           "' XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' PULSE_SERVER='" + server() +
-           "'";
+           "' XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' PULSE_SERVER='" + server() + "'";
     const std::string socket = (dir_ / "xdg/pulse/native").string();
     run("env " + env_ +
         " pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no "
@@ -73,8 +73,9 @@ class SoundServer : public testing::Test {
         (dir_ / "server.log").string() + "' 2>&1 & echo $! > '" + (dir_ / "server.pid").string() +
         "'");
     server_pid_ = std::stoi(read_file(dir_ / "server.pid"));
-    ASSERT_TRUE(within(10, [&] { return run("env " + env_ + " pactl info 2>&1").find("Server Name") != std::string::npos; }))
-        << read_file(dir_ / "server.log");
+    ASSERT_TRUE(within(10, [&] {
+      return run("env " + env_ + " pactl info 2>&1").find("Server Name") != std::string::npos;
+    })) << read_file(dir_ / "server.log");
   }
   void TearDown() override {
     if (dir_.empty()) return;
@@ -86,7 +87,9 @@ class SoundServer : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  [[nodiscard]] std::string server() const { return "unix:" + (dir_ / "xdg/pulse/native").string(); }
+  [[nodiscard]] std::string server() const {
+    return "unix:" + (dir_ / "xdg/pulse/native").string();
+  }
   std::string tmux(const std::string& args) {
     return run("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
   }
@@ -100,7 +103,9 @@ class SoundServer : public testing::Test {
     tmux("new-session -d -x 80 -y 43 'sh " + (dir_ / "pane.sh").string() + "'");
     pane_ = true;
   }
-  bool shows(const std::string& text) { return tmux("capture-pane -p").find(text) != std::string::npos; }
+  bool shows(const std::string& text) {
+    return tmux("capture-pane -p").find(text) != std::string::npos;
+  }
   [[nodiscard]] bool finished() const { return fs::exists(dir_ / "status"); }
   std::string status() {
     std::string s = read_file(dir_ / "status");
@@ -116,11 +121,12 @@ class SoundServer : public testing::Test {
   }
   // F1 (ignored by the line editor) ends the title's pauses early.
   bool hurry_until(const std::string& text) {
-    return within(60, [&] {
-             if (shows(text)) return true;
-             tmux("send-keys F1");
-             return false;
-           })
+    return within(60,
+                  [&] {
+                    if (shows(text)) return true;
+                    tmux("send-keys F1");
+                    return false;
+                  })
         .has_value();
   }
   void stop_server() const { kill(server_pid_, SIGSTOP); }
@@ -142,14 +148,15 @@ TEST_F(SoundServer, StoppedAtStartHoldsUpNeitherTheFirstFrameNorBreakNorTheExit)
   ASSERT_TRUE(first_frame) << tmux("capture-pane -p");
   EXPECT_LT(*first_frame, 1.0);
   tmux("send-keys C-c");
-  const auto broke = within(10, [&] { return shows("*Break*") && shows("Hit any key to return to system"); });
+  const auto broke =
+      within(10, [&] { return shows("*Break*") && shows("Hit any key to return to system"); });
   ASSERT_TRUE(broke) << tmux("capture-pane -p");
   EXPECT_LT(*broke, 1.0);
   tmux("send-keys x");
   const auto ended = within(10, [&] { return finished(); });
   ASSERT_TRUE(ended);
-  std::printf("first frame %.3f s, Break %.3f s, exit %.3f s after the key\n", *first_frame,
-              *broke, *ended);
+  std::printf("first frame %.3f s, Break %.3f s, exit %.3f s after the key\n", *first_frame, *broke,
+              *ended);
   EXPECT_LT(*ended, 1.0);
   EXPECT_EQ(status(), "130");
   EXPECT_EQ(stderr_text(),

@@ -49,13 +49,13 @@ struct Report {
 };
 
 struct Limits {
-  double onset_ms = 3;    // against the latency since the device opened
-  double reopen_ms = 10;  // a device opened again: the server may split its latency anew
+  double onset_ms = 3;               // against the latency since the device opened
+  double reopen_ms = 10;             // a device opened again: the server may split its latency anew
   Nanos reopen_gap = 2'200'000'000;  // silence after which the device has closed
   double length_ms = 3;
-  int zero_run = 10;           // exact zeros inside a tone that make a break
-  double level = 1000;         // |sample| that counts as sound (a tone peaks at about 8200)
-  double jump_fraction = 0.25; // a half-period this far off both neighbouring steps' is a jump
+  int zero_run = 10;            // exact zeros inside a tone that make a break
+  double level = 1000;          // |sample| that counts as sound (a tone peaks at about 8200)
+  double jump_fraction = 0.25;  // a half-period this far off both neighbouring steps' is a jump
 };
 
 // `samples` at `rate` Hz, recorded from the speaker's output; `schedule` on the game clock.
@@ -75,7 +75,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     report.findings.push_back({"missing", 0, 0});
     return report;
   }
-  const double offset = static_cast<double>(first);  // sample of the first tone's onset
+  const auto offset = static_cast<double>(first);  // sample of the first tone's onset
   const auto pos_of = [&](Nanos t) { return offset + static_cast<double>(t - origin) * per_ns; };
   const double window = 0.030 * rate;  // how far from its time a tone's edge is looked for
   const double samples_per_ms = rate / 1000.0;
@@ -89,18 +89,22 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     const double want_on = pos_of(b.start);
     const double want_off = pos_of(b.end);
     // Edges are looked for no further than halfway to the neighbouring tones.
-    const double before = n == 0 ? window : std::min(window, (want_on - pos_of(bursts[n - 1].end)) / 2);
-    const double after =
-        n + 1 == bursts.size() ? window : std::min(window, (pos_of(bursts[n + 1].start) - want_off) / 2);
+    const double before =
+        n == 0 ? window : std::min(window, (want_on - pos_of(bursts[n - 1].end)) / 2);
+    const double after = n + 1 == bursts.size()
+                             ? window
+                             : std::min(window, (pos_of(bursts[n + 1].start) - want_off) / 2);
     auto i = static_cast<std::size_t>(std::max(0.0, want_on - before));
-    const auto on_limit = static_cast<std::size_t>(std::min<double>(samples.size(), want_on + window));
+    const auto on_limit =
+        static_cast<std::size_t>(std::min(static_cast<double>(samples.size()), want_on + window));
     while (i < on_limit && !loud(i)) ++i;
     if (i >= on_limit) {
       report.findings.push_back({"missing", at, 0});
       continue;
     }
     const std::size_t on = i;
-    auto j = static_cast<std::size_t>(std::min<double>(samples.size(), want_off + after));
+    auto j =
+        static_cast<std::size_t>(std::min(static_cast<double>(samples.size()), want_off + after));
     while (j > on && !loud(j - 1)) --j;
     const std::size_t off = j;  // one past the last loud sample
     const double onset_ms = ms(static_cast<double>(on) - want_on, samples_per_ms) - base_ms;
@@ -154,10 +158,10 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
         if (++zeros == limits.zero_run) {
           std::size_t end = k;
           while (end < to && samples[end] == 0) ++end;
-          report.findings.push_back(
-              {"break", static_cast<double>(b.start - origin) / 1e6 +
-                            static_cast<double>(k + 1 - zeros - on) / samples_per_ms,
-               static_cast<double>(end - (k + 1 - zeros)) / samples_per_ms});
+          report.findings.push_back({"break",
+                                     static_cast<double>(b.start - origin) / 1e6 +
+                                         static_cast<double>(k + 1 - zeros - on) / samples_per_ms,
+                                     static_cast<double>(end - (k + 1 - zeros)) / samples_per_ms});
           ++report.breaks;
           k = end;
           zeros = 0;
@@ -182,10 +186,10 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
         const double want_c = rate / (2.0 * c->freq);
         if (std::abs(half - want_a) > limits.jump_fraction * want_a &&
             std::abs(half - want_c) > limits.jump_fraction * want_c) {
-          report.findings.push_back(
-              {"break", static_cast<double>(b.start - origin) / 1e6 +
-                            (last_cross - static_cast<double>(on)) / samples_per_ms,
-               half / samples_per_ms});
+          report.findings.push_back({"break",
+                                     static_cast<double>(b.start - origin) / 1e6 +
+                                         (last_cross - static_cast<double>(on)) / samples_per_ms,
+                                     half / samples_per_ms});
           ++report.breaks;
         } else if (a == c) {
           Measure& m = measures[static_cast<std::size_t>(a - b.steps.data())];

@@ -192,8 +192,9 @@ int play(const std::string& schedule_file, Nanos stall) {
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';
-  if (stall > 0) std::fprintf(stderr, "dropout_play: %d stalls of %lld ms\n", stalls,
-                              static_cast<long long>(stall / kMs));
+  if (stall > 0)
+    std::fprintf(stderr, "dropout_play: %d stalls of %lld ms\n", stalls,
+                 static_cast<long long>(stall / kMs));
   return 0;
 }
 
@@ -218,8 +219,8 @@ int check(const std::string& schedule_file, const std::string& wav) {
   std::printf(
       "tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms, "
       "reopened %.1f ms off\n",
-      report.tones, report.breaks, report.off_length, report.worst_onset_ms,
-      report.worst_length_ms, report.worst_reopen_ms);
+      report.tones, report.breaks, report.off_length, report.worst_onset_ms, report.worst_length_ms,
+      report.worst_reopen_ms);
   for (const auto& f : report.findings) {
     std::printf("  %-9s at %8.1f ms: %.1f\n", f.what.c_str(), f.at_ms, f.size);
   }

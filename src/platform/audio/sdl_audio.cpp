@@ -24,16 +24,16 @@ namespace cooldad {
 namespace {
 
 constexpr int kWantRate = 48000;
-constexpr int kWantFrames = 256;  // 5.3 ms a buffer
+constexpr int kWantFrames = 256;  // 5.3 ms a buffer: a small part of the latency
 // What a sound server is asked to hold (libpulse's PULSE_LATENCY_MSEC, unless the user set
 // it): SDL asks for one buffer only, which a busy machine empties while SDL's audio thread
 // waits for a core; about three quarters of this is the stream's buffer at the server, the
 // rest the server's own latency.
-constexpr const char* kServerLatencyMs = "45";
+constexpr const char* kServerLatencyMs = "40";
 // From a step's time to the render of its first sample: one buffer and the callback's
-// jitter. The stream's buffer at the server (about 20 ms) and the server's own latency
-// come on top: about 45 ms in all.
-constexpr Nanos kLag = 11'000'000;
+// jitter. The stream's buffer at the server (30 ms) and the server's own latency (up to
+// 10 ms) come on top: at most 50 ms in all.
+constexpr Nanos kLag = 10'000'000;
 // The device thread's priority: a busy machine must not keep the sound server's requests
 // waiting.
 constexpr int kNice = -10;
@@ -286,8 +286,8 @@ void SdlAudio::Impl::run() {
 void SdlAudio::Impl::close_device() {
   if (!player.idle()) {
     // One more buffer lets the tone fade instead of breaking off with a click.
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        static_cast<std::int64_t>(spec.samples) * 1'500'000 / spec.freq));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<std::int64_t>(spec.samples) * 1'500'000 / spec.freq));
   }
   {
     const StderrMuted muted;

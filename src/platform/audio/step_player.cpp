@@ -101,8 +101,8 @@ bool StepPlayer::follow_clock(Nanos now, int n) {
   if (warming_) {
     // A device that has just opened (or fell far behind) asks for buffers back to back
     // until its own buffer is full; its pace shows from the first ask that waited.
-    const bool paced = static_cast<double>(now - last_ask_) >= span / 2 ||
-                       now - warm_start_ >= kMaxWarmUp;
+    const bool paced =
+        static_cast<double>(now - last_ask_) >= span / 2 || now - warm_start_ >= kMaxWarmUp;
     last_ask_ = now;
     if (!paced) return false;
     warming_ = false;

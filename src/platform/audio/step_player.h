@@ -19,15 +19,16 @@ namespace cooldad {
 // asks for buffers back to back, and gets silence); the first ask that comes at its pace
 // anchors the output so that its first sample is game time `now - lag`. From then on the
 // device plays at its own pace, and every later buffer simply continues where the last one
-// ended: the latency stays what it was at the anchor, `lag` plus the device's buffer. What the device's asking times say about its pace is watched over
-// windows of kWindow, by the earliest ask in each (late asks say nothing): a lasting
-// change (a clock that runs slow or fast against the game clock, or playback that fell
-// behind after an underrun) is taken in while nothing sounds, so no tone changes length.
-// A buffer that comes more than kMaxLate behind re-anchors (the device stalled).
+// ended: the latency stays what it was at the anchor, `lag` plus the device's buffer. What the
+// device's asking times say about its pace is watched over windows of kWindow, by the earliest ask
+// in each (late asks say nothing): a lasting change (a clock that runs slow or fast against the
+// game clock, or playback that fell behind after an underrun) is taken in while nothing sounds, so
+// no tone changes length. A buffer that comes more than kMaxLate behind re-anchors (the device
+// stalled).
 class StepPlayer {
  public:
-  static constexpr int kCapacity = 1024;          // steps in flight
-  static constexpr Nanos kMaxLate = 100'000'000;  // ns
+  static constexpr int kCapacity = 1024;           // steps in flight
+  static constexpr Nanos kMaxLate = 100'000'000;   // ns
   static constexpr Nanos kWindow = 1'000'000'000;  // of played audio, per pace estimate
 
   // `lag` must cover one buffer plus the jitter of the callback, so that a step that
