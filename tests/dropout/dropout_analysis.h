@@ -111,7 +111,9 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     const double length_ms =
         ms(static_cast<double>(off - on) - (want_off - want_on), samples_per_ms);
     report.worst_length_ms = std::max(report.worst_length_ms, std::abs(length_ms));
-    if (n > 0 && b.start - bursts[n - 1].end > limits.reopen_gap) {
+    if (n == 0) {
+      // Its onset fixes the offset between recording and schedule.
+    } else if (b.start - bursts[n - 1].end > limits.reopen_gap) {
       // The device has opened again: its latency is the new reference.
       if (std::abs(onset_ms + base_ms) > limits.reopen_ms) {
         report.findings.push_back({"reopen", at, onset_ms + base_ms});

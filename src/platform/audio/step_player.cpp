@@ -122,8 +122,13 @@ bool StepPlayer::follow_clock(Nanos now, int n) {
     }
     return true;
   }
-  window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
-  if (played_ >= window_end_) {
+  // Asks that come back to back refill the device's buffer (after an underrun): only asks
+  // at its pace say where it plays.
+  if (static_cast<double>(now - last_ask_) >= span / 2) {
+    window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
+  }
+  last_ask_ = now;
+  if (played_ >= window_end_ && window_min_ < std::numeric_limits<double>::infinity()) {
     if (!have_reference_) {
       // The anchor's own ask may have come anywhere in the beat of the device's asks
       // against its server's requests: the pace is what the first window shows.
