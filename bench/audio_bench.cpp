@@ -84,7 +84,7 @@ enum class Load { idle, open_silent, tone };
 void BM_OpenDeviceCpu(benchmark::State& state) {
   const auto load = static_cast<Load>(state.range(0));
   auto audio = std::make_unique<SdlAudio>();
-  if (!audio->available()) {
+  if (!audio->wait_ready(std::chrono::seconds(5))) {
     state.SkipWithError(("no sound device: " + audio->problem()).c_str());
     return;
   }
@@ -134,8 +134,9 @@ void BM_OpenAndClose(benchmark::State& state) {
   for (auto _ : state) {
     const Nanos t0 = steady_now();
     SdlAudio audio;
+    const bool ready = audio.wait_ready(std::chrono::seconds(5));
     const Nanos t1 = steady_now();
-    if (!audio.available()) {
+    if (!ready) {
       state.SkipWithError(("no sound device: " + audio.problem()).c_str());
       return;
     }

@@ -113,15 +113,16 @@ TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
   const fs::path raw = dir_ / "out.raw";
   env_.set("SDL_AUDIODRIVER", "disk");
   env_.set("SDL_DISKAUDIOFILE", raw.string());
-  env_.set("SDL_DISKAUDIODELAY", "10");  // one 480-frame buffer at 48 kHz: real time
+  env_.set("SDL_DISKAUDIODELAY", "5");  // one 256-frame buffer at 48 kHz, 6 % fast
   StderrCapture err(dir_ / "stderr.txt");
   {
     SdlAudio audio;
-    ASSERT_TRUE(audio.available()) << audio.problem();
+    ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
+    EXPECT_TRUE(audio.available());
     EXPECT_EQ(audio.problem(), "");
     EXPECT_EQ(audio.driver(), "disk");
     ASSERT_EQ(audio.rate(), 48000);
-    ASSERT_EQ(audio.buffer_frames(), 480);
+    ASSERT_EQ(audio.buffer_frames(), 256);
 
     const Nanos start = steady_now() + 50'000'000;
     audio.schedule({start, start + 3 * kTick, 300});
@@ -149,9 +150,9 @@ TEST_F(AudioDevice, ClosesWhenIdleAndOpensAgainForTheNextStep) {
   const fs::path raw = dir_ / "out.raw";
   env_.set("SDL_AUDIODRIVER", "disk");
   env_.set("SDL_DISKAUDIOFILE", raw.string());
-  env_.set("SDL_DISKAUDIODELAY", "10");
+  env_.set("SDL_DISKAUDIODELAY", "5");
   SdlAudio audio;
-  ASSERT_TRUE(audio.available()) << audio.problem();
+  ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
   Nanos start = steady_now() + 20'000'000;
   audio.schedule({start, start + kTick, 600});
   sleep_until(start + kTick + 2'600'000'000);
@@ -189,6 +190,7 @@ TEST_P(NoSound, RunsSilentlyAndSaysWhy) {
   StderrCapture err(fs::path(dir) / "stderr.txt");
   {
     SdlAudio audio;
+    EXPECT_FALSE(audio.wait_ready(std::chrono::seconds(5)));
     EXPECT_FALSE(audio.available());
     EXPECT_NE(audio.problem().find(c.reason), std::string::npos) << audio.problem();
     const Nanos now = steady_now();

@@ -321,7 +321,8 @@ TEST(StepPlayer, StopSilencesAtOnceDropsWhatIsQueuedAndLaterStepsPlay) {
 struct ClockCase {
   const char* name;
   double speed;  // the device's clock against the game's
-  Nanos jitter;  // +- on the time each buffer is asked for
+  Nanos depth;   // how far ahead of its playback the device asks for a buffer
+  Nanos late;    // asks come up to this much late (never early)
 };
 
 void PrintTo(const ClockCase& c, std::ostream* os) {
@@ -330,59 +331,68 @@ void PrintTo(const ClockCase& c, std::ostream* os) {
 
 class StepPlayerClock : public testing::TestWithParam<ClockCase> {};
 
-// A minute of back-to-back 1-tick steps with a gap every 20, on a device that asks for its
-// buffers early or late and runs fast or slow: each step still sounds where its time says
-// (the heard time of a sample is when its buffer was asked for), none is lost or doubled,
-// and their lengths hold.
+// A minute of back-to-back 1-tick steps with a gap every 20, on a device that starts playing
+// when its first buffer arrives, fills `depth` of buffers at once, then asks for each buffer
+// `depth` before it plays (up to `late` later) and runs fast or slow: each step still sounds
+// at a fixed latency (the lag and the device's depth) after its time, none is lost or doubled, and
+// their lengths hold.
 TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
-  const double speed = GetParam().speed;
-  const Nanos jitter = GetParam().jitter;
-  Device dev;
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<Nanos> shake(-jitter, jitter);
+  const ClockCase& c = GetParam();
   constexpr Nanos kTick = 56'642'000;
+  const Nanos lag = kBuffer + c.late + 2 * kMs;
+  StepPlayer player(kRate, lag);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<Nanos> shake(0, c.late);
   std::vector<SoundStep> steps;
   Nanos t = kT0 + 200 * kMs;
   for (int k = 0; k < 1000; ++k) {
     steps.push_back({t, t + kTick, 300 + (k % 2) * 100});
     t += kTick * (k % 20 == 19 ? 2 : 1);
   }
+  std::vector<float> out;
   std::size_t next = 0;
-  const auto buffer = static_cast<Nanos>(static_cast<double>(kBuffer) / speed);
-  for (Nanos q = kT0; q < t + 500 * kMs; q += buffer) {
-    const Nanos now = q + shake(rng);
-    while (next < steps.size() && steps[next].start < now + 30 * kMs) {
-      ASSERT_TRUE(dev.player.push(steps[next++]));
-    }
-    dev.callback(now);
+  const Nanos first_ask = kT0;
+  const double ns_per_played_sample = kNsPerSample / c.speed;
+  for (std::size_t k = 0;; ++k) {
+    const auto plays = static_cast<Nanos>(static_cast<double>(k * kFrames) * ns_per_played_sample);
+    if (first_ask + plays > t + 500 * kMs) break;
+    const Nanos now = std::max(first_ask, first_ask + plays - c.depth) + shake(rng);
+    // Steps arrive just before their time, as the queue sends the first after a silence.
+    while (next < steps.size() && steps[next].start < now + kMs)
+      ASSERT_TRUE(player.push(steps[next++]));
+    out.resize(out.size() + kFrames);
+    player.render(out.data() + out.size() - kFrames, kFrames, now);
   }
-  const auto tones = find_tones(dev.out, kRate, 100);
+  const auto tones = find_tones(out, kRate, 100);
   ASSERT_EQ(tones.size(), steps.size());
-  // Where the device really plays a sample: the buffer's steady asking time, not the
-  // jittered one.
+  // The device plays sample i at first_ask + i samples of its own clock.
   const auto heard = [&](double pos) {
-    return static_cast<double>(kT0) + (pos - kD) * kNsPerSample / speed - kLag;
+    return static_cast<double>(first_ask) + (pos - kD) * ns_per_played_sample;
   };
-  double worst = 0;
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    if (k % 20 != 0) continue;  // onsets after a gap are sharp
-    worst = std::max(worst, std::abs(heard(tones[k].begin) - static_cast<double>(steps[k].start)));
+  std::vector<double> latency;
+  for (std::size_t k = 0; k < steps.size(); k += 20) {  // onsets after a gap are sharp
+    latency.push_back(heard(tones[k].begin) - static_cast<double>(steps[k].start));
   }
-  EXPECT_LT(worst, 3.0 * kMs);
+  // The anchor's ask may come late by up to `late`, and the player leaves pace changes
+  // under its 4-ms dead band alone.
+  for (const double l : latency) {
+    EXPECT_NEAR(l, static_cast<double>(lag + c.depth), static_cast<double>(c.late + 5 * kMs));
+  }
   for (std::size_t k = 0; k < steps.size(); ++k) {
     if (k % 20 == 19) continue;  // the last before a gap ends with the fade
-    EXPECT_NEAR(tones[k].freq, steps[k].freq, 1) << k;
-    const double heard_length = (tones[k].end - tones[k].begin) * kNsPerSample / speed;
-    EXPECT_NEAR(heard_length, kTick, 2.0 * kMs) << k;
+    EXPECT_NEAR(tones[k].freq, steps[k].freq * c.speed, 1) << k;
+    const double heard_length = (tones[k].end - tones[k].begin) * ns_per_played_sample;
+    EXPECT_NEAR(heard_length, kTick, 1.0 * kMs) << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, StepPlayerClock,
-                         testing::Values(ClockCase{"Exact", 1.0, 0},
-                                         ClockCase{"Jittery", 1.0, 3 * kMs},
-                                         ClockCase{"FastAndJittery", 1.005, 2 * kMs},
-                                         ClockCase{"SlowAndJittery", 0.995, 2 * kMs},
-                                         ClockCase{"SlightlyFast", 1.0002, 0}),
+                         testing::Values(ClockCase{"Exact", 1.0, 0, 0},
+                                         ClockCase{"Late", 1.0, 0, 4 * kMs},
+                                         ClockCase{"DeepAndLate", 1.0, 30 * kMs, 8 * kMs},
+                                         ClockCase{"FastDeepAndLate", 1.0002, 30 * kMs, 4 * kMs},
+                                         ClockCase{"SlowDeepAndLate", 0.9998, 30 * kMs, 4 * kMs},
+                                         ClockCase{"SlightlyFast", 1.0001, 0, 0}),
                          [](const testing::TestParamInfo<ClockCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -415,7 +425,8 @@ TEST(StepPlayer, AFullRingRefusesStepsAndKeepsTheOnesItHas) {
   }
   EXPECT_FALSE(p.push({kT0 + 5000 * kMs, kT0 + 5001 * kMs, 50}));
   std::vector<float> out(kFrames);
-  p.render(out.data(), kFrames, kT0 + kLag);  // plays the first 10 ms: ten steps done
+  p.render(out.data(), kFrames, kT0 + kLag - kBuffer);  // the device fills its buffer
+  p.render(out.data(), kFrames, kT0 + kLag);            // plays the first 10 ms: ten steps done
   EXPECT_TRUE(p.push({kT0 + 5000 * kMs, kT0 + 5001 * kMs, 50}));
 }
 

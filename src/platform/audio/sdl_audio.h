@@ -1,6 +1,7 @@
 // The speaker on a real machine: SDL2's audio subsystem (audio only, no window).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -8,33 +9,49 @@
 
 namespace cooldad {
 
-// Plays the sound queue's step schedule as a band-limited square wave. Step times are
-// on the terminal backend's clock (std::chrono::steady_clock, in nanoseconds); each step
-// sounds at its time plus one fixed output latency. All calls come from one thread.
+// Plays the sound queue's step schedule as a band-limited square wave. Step times are on
+// std::chrono::steady_clock, in nanoseconds; each step sounds at its time plus one fixed
+// output latency. All calls come from one thread, which never waits for the device: a
+// thread of its own starts SDL's audio, opens and closes the device, so a sound server that
+// does not answer holds up neither the game nor its exit. Steps scheduled before the device
+// is ready are kept and play on time if it opens within the latency; the part of them that
+// is over by then is dropped, never played late.
 // The device closes a while after the last step and opens again for the next one, so a
 // game that waits for an answer costs no CPU.
 class SdlAudio {
  public:
-  SdlAudio();  // opens the device; never writes to the terminal
+  // How long close() waits for the device before it leaves it behind.
+  static constexpr std::chrono::milliseconds kCloseWait{200};
+
+  SdlAudio();  // starts the device's thread and returns at once; never writes to the terminal
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
+  // False once there is known to be no sound (no driver, no device, lost); true while the
+  // device is still starting.
   [[nodiscard]] bool available() const;
-  // Why there is no sound (empty when there is).
+  // Waits at most `timeout` for the device to be open; true if it is (tests, benchmarks).
+  bool wait_ready(std::chrono::milliseconds timeout);
+  // Why there is or was no sound (empty when there was): no device, or a sound server that
+  // did not answer. Final once close() has returned.
   [[nodiscard]] std::string problem() const;
   void schedule(const SoundStep& step);
-  void stop();   // silence at once, drop every scheduled step
-  void close();  // stop, then close the device (idempotent)
+  void stop();  // silence at once, drop every scheduled step
+  // Stops, then has the device closed, waiting at most kCloseWait (idempotent). A device
+  // that takes longer is left to its thread, which ends with it.
+  void close();
 
-  // The device as opened (0 or empty without one): sample rate, frames per buffer, driver.
+  // The device as opened (0 or empty before): sample rate, frames per buffer, driver.
   [[nodiscard]] int rate() const;
   [[nodiscard]] int buffer_frames() const;
   [[nodiscard]] std::string driver() const;
+  // From a step's time to its first sample leaving for the device.
+  [[nodiscard]] static Nanos lag();
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared with the device's thread, which may outlive this
 };
 
 }  // namespace cooldad

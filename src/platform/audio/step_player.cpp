@@ -2,8 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cooldad {
+
+namespace {
+
+// How late a tone that began while the device opened may start, rather than lose its start.
+constexpr Nanos kCatchUp = 30'000'000;
+// The longest a device may take to fill its buffer before its pace shows.
+constexpr Nanos kMaxWarmUp = 200'000'000;
+// Pace changes smaller than this are left alone: the asks of a device behind a sound server
+// beat against the server's own requests by a few ms, and a device clock 100 parts per
+// million off takes 40 s of sound to come this far.
+constexpr double kDeadBand = 4'000'000;
+// A correction this large is also taken in while a tone sounds, at 1 % of the time played.
+constexpr Nanos kLoudShift = 5'000'000;
+
+}  // namespace
 
 StepPlayer::StepPlayer(int rate, Nanos lag)
     : rate_(rate), lag_(lag), ns_per_sample_(1e9 / rate), synth_(rate) {}
@@ -30,6 +46,25 @@ void StepPlayer::restart_clock() {
   restart_.store(true, std::memory_order_release);
 }
 
+void StepPlayer::drop_ended(Nanos before) {
+  std::uint32_t head = head_.load(std::memory_order_relaxed);
+  const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed);
+  while (head != tail) {
+    const Slot& slot = slots_[head % kCapacity];
+    if (slot.generation == generation && slot.step.end > before) break;
+    ++head;
+  }
+  head_.store(head, std::memory_order_release);
+}
+
+void StepPlayer::set_rate(int rate) {
+  rate_ = rate;
+  ns_per_sample_ = 1e9 / rate;
+  synth_ = SquareSynth(rate);
+  silent_.store(true, std::memory_order_release);
+}
+
 bool StepPlayer::idle() const {
   return silent_.load(std::memory_order_acquire) &&
          head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
@@ -54,23 +89,88 @@ double StepPlayer::position(Nanos t) const {
   return (static_cast<double>(t - cursor_) - cursor_frac_) / ns_per_sample_;
 }
 
-void StepPlayer::follow_clock(Nanos now, int n) {
-  const Nanos target = now - lag_;
-  const Nanos behind = target - cursor_;
-  if (restart_.exchange(false, std::memory_order_acq_rel) || behind > kMaxLate) {
-    cursor_ = target;
-    cursor_frac_ = 0.0;
-    return;
+bool StepPlayer::follow_clock(Nanos now, int n) {
+  const double span = n * ns_per_sample_;
+  if (restart_.exchange(false, std::memory_order_acq_rel) ||
+      (!warming_ && now - lag_ - cursor_ > kMaxLate)) {
+    warming_ = true;
+    warm_start_ = now;
+    last_ask_ = now;
+    return false;
   }
-  // A gentle pull towards the device's pace: 1/32 of the offset per buffer, at most a
-  // quarter of a buffer. Callback jitter of a few ms moves a step edge by well under 1 ms.
-  const auto limit = static_cast<Nanos>(n * ns_per_sample_ / 4);
-  cursor_ += std::clamp<Nanos>(behind / 32, -limit, limit);
+  if (warming_) {
+    // A device that has just opened (or fell far behind) asks for buffers back to back
+    // until its own buffer is full; its pace shows from the first ask that waited.
+    const bool paced =
+        static_cast<double>(now - last_ask_) >= span / 2 || now - warm_start_ >= kMaxWarmUp;
+    last_ask_ = now;
+    if (!paced) return false;
+    warming_ = false;
+    cursor_ = now - lag_;
+    cursor_frac_ = 0.0;
+    played_ = 0.0;
+    have_reference_ = false;
+    window_min_ = std::numeric_limits<double>::infinity();
+    window_end_ = kWindow;
+    pending_ = 0;
+    // A tone that began while the device opened plays whole, a little late, and the
+    // latency comes back in the next silence.
+    if (const Slot* next = front();
+        next != nullptr && next->step.start < cursor_ && next->step.start >= cursor_ - kCatchUp) {
+      pending_ = cursor_ - next->step.start;
+      cursor_ = next->step.start;
+    }
+    return true;
+  }
+  // Asks that come back to back refill the device's buffer (after an underrun): only asks
+  // at its pace say where it plays.
+  if (static_cast<double>(now - last_ask_) >= span / 2) {
+    window_min_ = std::min(window_min_, static_cast<double>(now) - played_);
+  }
+  last_ask_ = now;
+  if (played_ >= window_end_ && window_min_ < std::numeric_limits<double>::infinity()) {
+    if (!have_reference_) {
+      // The anchor's own ask may have come anywhere in the beat of the device's asks
+      // against its server's requests: the pace is what the first window shows.
+      reference_ = window_min_;
+      have_reference_ = true;
+    } else if (std::abs(window_min_ - reference_) > kDeadBand) {
+      // The device plays later (slower, or after an underrun) or earlier than it did.
+      pending_ += static_cast<Nanos>(window_min_ - reference_);
+      reference_ = window_min_;
+    }
+    window_min_ = std::numeric_limits<double>::infinity();
+    window_end_ += kWindow;
+  }
+  correct(n);
+  return true;
+}
+
+void StepPlayer::correct(int n) {
+  if (pending_ == 0) return;
+  const double span = n * ns_per_sample_;
+  const Slot* next = front();
+  const bool quiet =
+      synth_.silent() &&
+      (next == nullptr ||
+       static_cast<double>(next->step.start - (cursor_ + std::max<Nanos>(pending_, 0))) > span);
+  Nanos take = pending_;
+  if (!quiet) {
+    if (std::abs(pending_) < kLoudShift) return;
+    const auto limit = static_cast<Nanos>(span / 100);
+    take = std::clamp(pending_, -limit, limit);
+  }
+  cursor_ += take;
+  pending_ -= take;
 }
 
 void StepPlayer::render(float* out, int n, Nanos now) {
   seen_generation_ = generation_.load(std::memory_order_acquire);
-  follow_clock(now, n);
+  if (!follow_clock(now, n)) {
+    synth_.render(out, n, 0);
+    silent_.store(synth_.silent() && front() == nullptr, std::memory_order_release);
+    return;
+  }
   int i = 0;
   while (i < n) {
     const Slot* slot = front();
@@ -89,6 +189,7 @@ void StepPlayer::render(float* out, int n, Nanos now) {
     synth_.render(out + i, j - i, sounding ? slot->step.freq : 0);
     i = j;
   }
+  played_ += n * ns_per_sample_;
   const double advance = cursor_frac_ + n * ns_per_sample_;
   const double whole = std::floor(advance);
   cursor_ += static_cast<Nanos>(whole);

@@ -15,15 +15,21 @@ namespace cooldad {
 // restart_clock and idle may come from any thread. Nothing here allocates or locks after
 // construction.
 //
-// Clock: the first render after construction or restart_clock() anchors the output so that
-// its first sample plays game time `now - lag`; every later buffer continues where the last
-// one ended, and the difference between that and `now - lag` is corrected a little per
-// buffer, so a device clock that runs slow or fast against the game clock stays in step.
-// A buffer that comes more than kMaxLate behind re-anchors (the device stalled).
+// Clock: after construction or restart_clock() the device first fills its own buffer (it
+// asks for buffers back to back, and gets silence); the first ask that comes at its pace
+// anchors the output so that its first sample is game time `now - lag`. From then on the
+// device plays at its own pace, and every later buffer simply continues where the last one
+// ended: the latency stays what it was at the anchor, `lag` plus the device's buffer. What the
+// device's asking times say about its pace is watched over windows of kWindow, by the earliest ask
+// in each (late asks say nothing): a lasting change (a clock that runs slow or fast against the
+// game clock, or playback that fell behind after an underrun) is taken in while nothing sounds, so
+// no tone changes length. A buffer that comes more than kMaxLate behind re-anchors (the device
+// stalled).
 class StepPlayer {
  public:
-  static constexpr int kCapacity = 1024;          // steps in flight
-  static constexpr Nanos kMaxLate = 100'000'000;  // ns
+  static constexpr int kCapacity = 1024;           // steps in flight
+  static constexpr Nanos kMaxLate = 100'000'000;   // ns
+  static constexpr Nanos kWindow = 1'000'000'000;  // of played audio, per pace estimate
 
   // `lag` must cover one buffer plus the jitter of the callback, so that a step that
   // arrives by its start time is always there before its first sample is rendered.
@@ -36,6 +42,11 @@ class StepPlayer {
   void stop();
   // The next render anchors afresh (the device was closed or paused meanwhile).
   void restart_clock();
+  // While no render can run (the device is closed): drops the steps that end by `before`,
+  // so that a device that stays away long does not fill the ring with the past.
+  void drop_ended(Nanos before);
+  // While no render can run: the sample rate of the device about to open.
+  void set_rate(int rate);
 
   // Audio thread: the next `n` samples, rendered for a buffer asked for at game time `now`.
   void render(float* out, int n, Nanos now);
@@ -51,16 +62,19 @@ class StepPlayer {
     std::uint32_t generation = 0;
   };
 
-  void follow_clock(Nanos now, int n);
+  // False while the device fills its buffer after an anchor: the buffer is silence.
+  bool follow_clock(Nanos now, int n);
+  // Takes in the pending pace correction while nothing sounds (or a large one slowly).
+  void correct(int n);
   // The oldest step still to play, after dropping those pushed before the last stop().
   const Slot* front();
   void pop();
   // Game time `t` as a sample position in the buffer being rendered.
   [[nodiscard]] double position(Nanos t) const;
 
-  const int rate_;
+  int rate_;
   const Nanos lag_;
-  const double ns_per_sample_;
+  double ns_per_sample_;
   SquareSynth synth_;
 
   // Producer side.
@@ -77,6 +91,17 @@ class StepPlayer {
   std::uint32_t seen_generation_ = 0;
   Nanos cursor_ = 0;          // game time of the next sample, whole ns
   double cursor_frac_ = 0.0;  // and the fraction of a ns
+  // Pace: the earliest of `ask - played` (ns) over the current window, the reference it is
+  // compared with, and the correction still to take in.
+  double played_ = 0.0;  // ns of audio rendered since the anchor
+  double window_min_ = 0.0;
+  double window_end_ = 0.0;  // of played audio
+  double reference_ = 0.0;
+  bool have_reference_ = false;
+  Nanos pending_ = 0;
+  bool warming_ = true;
+  Nanos warm_start_ = 0;
+  Nanos last_ask_ = 0;
 };
 
 }  // namespace cooldad

@@ -113,13 +113,8 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
     : options_(options), input_tty_(isatty(STDIN_FILENO) != 0) {
   g_in_use = true;
-  if (!options_.fast && !options_.mute) {
-    audio_ = std::make_unique<SdlAudio>();
-    if (!audio_->available()) {
-      sound_problem_ = "cooldad: played without sound: " + audio_->problem();
-      audio_.reset();
-    }
-  }
+  if (!options_.fast && !options_.mute)
+    audio_ = std::make_unique<SdlAudio>();  // opens in the background
   std::array<int, 2> fds{};
   if (pipe(fds.data()) == 0) {
     for (const int fd : fds) {
@@ -321,6 +316,13 @@ void PlainTextPlatform::restore() {
     stream_.line_end();
   }
   stream_.finish();
+  if (audio_) {
+    audio_->close();  // bounded: a sound server that does not answer is left behind
+    // No device, one lost during the game, or a sound server that did not answer.
+    if (const std::string why = audio_->problem(); !why.empty()) {
+      sound_problem_ = "cooldad: played without sound: " + why;
+    }
+  }
 }
 
 }  // namespace

@@ -208,13 +208,8 @@ bool TerminalPlatform::start(std::string& error) {
   // The user's dispositions are saved before SDL can put in handlers of its own; ours are
   // put in again afterwards, so neither SDL's nor ncurses' are used.
   install_signals();
-  if (!options_.no_sound) {
-    audio_ = std::make_unique<SdlAudio>();
-    g_sound_problem =
-        audio_->available() ? "" : "cooldad: played without sound: " + audio_->problem();
-  } else {
-    g_sound_problem.clear();
-  }
+  g_sound_problem.clear();
+  if (!options_.no_sound) audio_ = std::make_unique<SdlAudio>();  // opens in the background
 
   claim_signals();
   screen_ = newterm(nullptr, stdout, stdin);
@@ -303,11 +298,11 @@ void TerminalPlatform::restore() {
   if (audio_) audio_->stop();
   leave_curses();
   if (audio_) {
-    // A device lost during the game is reported too.
-    if (!audio_->available() && g_sound_problem.empty()) {
-      g_sound_problem = "cooldad: played without sound: " + audio_->problem();
+    audio_->close();  // bounded, and the terminal comes back first
+    // No device, one lost during the game, or a sound server that did not answer.
+    if (const std::string why = audio_->problem(); !why.empty()) {
+      g_sound_problem = "cooldad: played without sound: " + why;
     }
-    audio_->close();  // takes tens of milliseconds: the terminal comes back first
   }
   delwin(input_);
   input_ = nullptr;

@@ -1,0 +1,248 @@
+// The game through the real speaker with nobody at the keyboard, for the dropout test:
+//   dropout_play play SCHEDULE [--stall MS]   plays the title, the answers a, c, b and the
+//       end screen in real time (pauses under 4.5 s cut to 0.3 s; the 5-s pause before the
+//       end screen kept, so the device closes and opens again) and writes every sound step
+//       to SCHEDULE. --stall holds SDL's audio threads up for MS ms every 400 ms (a core
+//       taken by a real-time spinner), as a busy machine does now and then.
+//   dropout_play check SCHEDULE RECORDING.wav   compares a recording of the speaker with
+//       the schedule; prints what it found, exit status 1 if anything.
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dropout/dropout_analysis.h"
+#include "game/run.h"
+#include "platform/audio/sdl_audio.h"
+
+namespace {
+
+using cooldad::Key;
+using cooldad::KeyKind;
+using cooldad::Nanos;
+using cooldad::SoundStep;
+
+constexpr Nanos kMs = 1'000'000;
+
+Nanos steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void sleep_until(Nanos t) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
+}
+
+// Real time, a screen nobody looks at, answers typed at each read, and the speaker.
+class Player final : public cooldad::Platform {
+ public:
+  explicit Player(std::deque<std::string> answers) : answers_(std::move(answers)) {
+    if (!audio_.wait_ready(std::chrono::seconds(5))) {
+      throw std::runtime_error("no sound device: " + audio_.problem());
+    }
+  }
+  Nanos now() override { return steady_now(); }
+  void wait(std::optional<Nanos> deadline) override {
+    if (!keys_.empty()) return;
+    if (!deadline) {
+      if (answers_.empty()) throw std::runtime_error("the game asked for more answers");
+      // The answer comes once the sound is over: the end screen's read stops what still
+      // sounds.
+      Nanos end = now();
+      for (const SoundStep& s : log_) end = std::max(end, s.end);
+      sleep_until(end + cooldad::SdlAudio::lag() + 100 * kMs);
+      for (const char c : answers_.front()) keys_.push_back(Key::chr(c));
+      keys_.push_back({KeyKind::enter});
+      answers_.pop_front();
+      return;
+    }
+    const Nanos left = *deadline - now();
+    if (left > 1500 * kMs && left < 4500 * kMs) {  // a pause: a key ends it early
+      sleep_until(now() + 300 * kMs);
+      keys_.push_back({KeyKind::other});
+      return;
+    }
+    sleep_until(*deadline);
+  }
+  std::optional<Key> next_key() override {
+    if (keys_.empty()) return std::nullopt;
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  void present(const cooldad::Screen& /*screen*/) override {}
+  cooldad::TermSize size() override { return {cooldad::kRows, cooldad::kCols}; }
+  bool request_size(cooldad::TermSize want) override {
+    return want.rows <= cooldad::kRows && want.cols <= cooldad::kCols;
+  }
+  int seconds_since_midnight() override { return 0; }
+  void sound(const SoundStep& step) override {
+    log_.push_back(step);
+    audio_.schedule(step);
+  }
+  void sound_stop() override { audio_.stop(); }
+  void restore() override {}
+
+  void finish() {
+    Nanos end = now();
+    for (const SoundStep& s : log_) end = std::max(end, s.end);
+    sleep_until(end + cooldad::SdlAudio::lag() + 300 * kMs);
+    audio_.close();
+  }
+  [[nodiscard]] const std::vector<SoundStep>& log() const { return log_; }
+  [[nodiscard]] std::string describe() const {
+    return audio_.driver() + ", " + std::to_string(audio_.rate()) + " Hz, " +
+           std::to_string(audio_.buffer_frames()) + " frames, lag " +
+           std::to_string(cooldad::SdlAudio::lag() / kMs) + " ms";
+  }
+
+ private:
+  cooldad::SdlAudio audio_;
+  std::deque<std::string> answers_;
+  std::deque<Key> keys_;
+  std::vector<SoundStep> log_;
+};
+
+// Holds SDL's audio thread and its sound server connection's thread off every core now and
+// then: both are pinned to core 0 while a real-time spinner runs there for `stall`.
+class Staller {
+ public:
+  explicit Staller(Nanos stall) : stall_(stall) {
+    if (stall_ > 0) thread_ = std::thread([this] { run(); });
+  }
+  ~Staller() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  Staller(const Staller&) = delete;
+  Staller& operator=(const Staller&) = delete;
+  [[nodiscard]] int stalls() const { return stalls_; }
+
+ private:
+  // Onto core 0 alone, or back onto every core.
+  static void pin_audio_threads(bool pin) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (pin) {
+      CPU_SET(0, &one);
+    } else {
+      for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &one);
+    }
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("SDLAudio", 0) == 0 || name == "PulseHotplug") {
+        sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one, &one);
+      }
+    }
+  }
+  void run() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    sched_param param{};
+    param.sched_priority = 90;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+      std::fprintf(stderr, "dropout_play: no real-time priority, no stalls\n");
+      return;
+    }
+    while (!stop_) {
+      pin_audio_threads(true);
+      const Nanos until = steady_now() + stall_;
+      while (steady_now() < until) {
+      }
+      pin_audio_threads(false);
+      ++stalls_;
+      std::this_thread::sleep_for(std::chrono::nanoseconds(400 * kMs - stall_));
+    }
+  }
+
+  Nanos stall_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> stalls_{0};
+  std::thread thread_;
+};
+
+int play(const std::string& schedule_file, Nanos stall) {
+  Player player({"a", "c", "b", ""});
+  std::fprintf(stderr, "dropout_play: %s\n", player.describe().c_str());
+  int stalls = 0;
+  {
+    const Staller staller(stall);
+    const int status = cooldad::run_program(player);
+    player.finish();
+    stalls = staller.stalls();
+    if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
+  }
+  std::ofstream out(schedule_file);
+  for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';
+  if (stall > 0)
+    std::fprintf(stderr, "dropout_play: %d stalls of %lld ms\n", stalls,
+                 static_cast<long long>(stall / kMs));
+  return 0;
+}
+
+std::vector<std::int16_t> read_wav(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  // parecord, stopped by a signal, may leave the sizes in the header unwritten.
+  const std::size_t data = bytes.find("data");
+  if (bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos) {
+    throw std::runtime_error(file + ": not a WAV file");
+  }
+  std::vector<std::int16_t> samples((bytes.size() - data - 8) / 2);
+  std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+  return samples;
+}
+
+int check(const std::string& schedule_file, const std::string& wav) {
+  std::vector<SoundStep> schedule;
+  std::ifstream in(schedule_file);
+  for (SoundStep s; in >> s.start >> s.end >> s.freq;) schedule.push_back(s);
+  const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
+  std::printf(
+      "tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms, "
+      "reopened %.1f ms off\n",
+      report.tones, report.breaks, report.off_length, report.worst_onset_ms, report.worst_length_ms,
+      report.worst_reopen_ms);
+  for (const auto& f : report.findings) {
+    std::printf("  %-9s at %8.1f ms: %.1f\n", f.what.c_str(), f.at_ms, f.size);
+  }
+  return report.findings.empty() && report.tones > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "play") {
+      Nanos stall = 0;
+      if (args.size() == 4 && args[2] == "--stall") stall = std::stoll(args[3]) * kMs;
+      return play(args[1], stall);
+    }
+    if (args.size() == 3 && args[0] == "check") return check(args[1], args[2]);
+    std::fprintf(stderr,
+                 "usage: dropout_play play SCHEDULE [--stall MS] | check SCHEDULE RECORDING.wav\n");
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dropout_play: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,101 @@
+// The dropout checker on recordings made here: the step player's output for a schedule, as
+// the sound server would record it, whole and with the faults a busy machine makes.
+#include "dropout/dropout_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/step_player.h"
+
+namespace cooldad::dropout {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr Nanos kMs = 1'000'000;
+constexpr Nanos kT0 = 1'000 * kMs;
+
+// A sweep of three back-to-back steps, a held tone, and two notes with a gap between.
+std::vector<SoundStep> schedule() {
+  return {{kT0, kT0 + 57 * kMs, 37},
+          {kT0 + 57 * kMs, kT0 + 113 * kMs, 38},
+          {kT0 + 113 * kMs, kT0 + 170 * kMs, 39},
+          {kT0 + 400 * kMs, kT0 + 1530 * kMs, 60},
+          {kT0 + 1800 * kMs, kT0 + 2020 * kMs, 330},
+          {kT0 + 2020 * kMs, kT0 + 2051 * kMs, 0},
+          {kT0 + 2051 * kMs, kT0 + 2271 * kMs, 392}};
+}
+
+// The schedule played by the step player into 16-bit samples, with silence before.
+std::vector<std::int16_t> record(const std::vector<SoundStep>& steps) {
+  StepPlayer player(kRate, 15 * kMs);
+  for (const SoundStep& s : steps) player.push(s);
+  std::vector<float> out(480);
+  std::vector<std::int16_t> samples;
+  for (Nanos now = kT0 - 200 * kMs; now < kT0 + 2600 * kMs; now += 10 * kMs) {
+    player.render(out.data(), static_cast<int>(out.size()), now);
+    for (const float x : out) samples.push_back(static_cast<std::int16_t>(std::lround(x * 32767)));
+  }
+  return samples;
+}
+
+std::string whats(const Report& r) {
+  std::string s;
+  for (const Finding& f : r.findings) s += f.what + " ";
+  return s;
+}
+
+TEST(DropoutCheck, AWholeRecordingHasNoFindings) {
+  const Report r = analyse(record(schedule()), kRate, schedule());
+  EXPECT_EQ(r.tones, 4);
+  EXPECT_EQ(whats(r), "");
+  EXPECT_LT(r.worst_onset_ms, 1);
+  EXPECT_LT(r.worst_length_ms, 1.5);  // the 1-ms fade
+}
+
+struct Fault {
+  const char* name;
+  double at_ms;   // from the first tone's onset in the recording
+  double for_ms;  // zeros put in, or samples dropped (a phase jump)
+  bool drop;      // the samples are cut out instead of zeroed
+  const char* want;
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class DropoutFaults : public testing::TestWithParam<Fault> {};
+
+TEST_P(DropoutFaults, AreFound) {
+  const Fault& f = GetParam();
+  std::vector<std::int16_t> samples = record(schedule());
+  std::size_t first = 0;
+  while (std::abs(samples[first]) <= 1000) ++first;
+  const auto at = first + static_cast<std::size_t>(f.at_ms * kRate / 1000);
+  const auto n = static_cast<std::size_t>(f.for_ms * kRate / 1000);
+  if (f.drop) {
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                  samples.begin() + static_cast<std::ptrdiff_t>(at + n));
+  } else {
+    std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, 0);
+  }
+  const Report r = analyse(samples, kRate, schedule());
+  EXPECT_NE(whats(r).find(f.want), std::string::npos) << whats(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, DropoutFaults,
+                         testing::Values(Fault{"ZerosInAHeldTone", 900, 4.4, false, "break"},
+                                         Fault{"ZerosInTheSweep", 80, 2, false, "break"},
+                                         Fault{"APhaseJumpInAHeldTone", 1000, 3, true, "break"},
+                                         Fault{"ANoteCutShort", 2250, 40, false, "length"},
+                                         Fault{"ALateStartAfterASilence", 1795, 8, true, "onset"}),
+                         [](const testing::TestParamInfo<Fault>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace cooldad::dropout

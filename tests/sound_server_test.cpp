@@ -1,0 +1,205 @@
+// The game in a real pseudo-terminal (a tmux server of the test's own) with a sound server
+// of the test's own (PulseAudio with a null sink) that stops answering (SIGSTOP): at start,
+// and in the middle of a game. Neither the first frame, nor Break, nor the exit waits for it.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+      output.append(buffer.data(), n);
+    }
+    pclose(pipe);
+  }
+  return output;
+}
+
+// Polls until `done` holds or `limit` has passed; returns how long it took, or nothing.
+std::optional<double> within(double limit, const std::function<bool()>& done) {
+  const auto start = Clock::now();
+  for (;;) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (done()) return seconds;
+    if (seconds > limit) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+class SoundServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"tmux", "pulseaudio", "pactl"}) {
+      if (run(std::string("command -v ") + tool).empty())
+        GTEST_SKIP() << tool << " is not installed";
+    }
+    std::string pattern = (fs::temp_directory_path() / "cooldad-server-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    for (const char* sub : {"home", "xdg/pulse", "config"}) fs::create_directories(dir_ / sub);
+    env_ = "HOME='" + (dir_ / "home").string() + "' XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() +
+           "' XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' PULSE_SERVER='" + server() + "'";
+    const std::string socket = (dir_ / "xdg/pulse/native").string();
+    run("env " + env_ +
+        " pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no "
+        "--load='module-native-protocol-unix socket=" +
+        socket + " auth-anonymous=1' --load='module-null-sink sink_name=tap' >'" +
+        (dir_ / "server.log").string() + "' 2>&1 & echo $! > '" + (dir_ / "server.pid").string() +
+        "'");
+    server_pid_ = std::stoi(read_file(dir_ / "server.pid"));
+    ASSERT_TRUE(within(10, [&] {
+      return run("env " + env_ + " pactl info 2>&1").find("Server Name") != std::string::npos;
+    })) << read_file(dir_ / "server.log");
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    if (pane_) tmux("kill-server");
+    if (server_pid_ > 0) {
+      kill(server_pid_, SIGCONT);
+      kill(server_pid_, SIGTERM);
+    }
+    fs::remove_all(dir_);
+  }
+
+  [[nodiscard]] std::string server() const {
+    return "unix:" + (dir_ / "xdg/pulse/native").string();
+  }
+  std::string tmux(const std::string& args) {
+    return run("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
+  }
+  // The game in an 80x43 pane; its pid, stderr and exit status go to files.
+  void start_game() {
+    std::ofstream script(dir_ / "pane.sh");
+    script << "cd '" << dir_.string() << "'\n"
+           << "sh -c 'echo $$ > pid; exec env " << env_ << " TERM=tmux-256color " << COOLDAD_BINARY
+           << " 2> stderr'\necho $? > status.part && mv status.part status\nexec sleep 600\n";
+    script.close();
+    tmux("new-session -d -x 80 -y 43 'sh " + (dir_ / "pane.sh").string() + "'");
+    pane_ = true;
+  }
+  bool shows(const std::string& text) {
+    return tmux("capture-pane -p").find(text) != std::string::npos;
+  }
+  [[nodiscard]] bool finished() const { return fs::exists(dir_ / "status"); }
+  std::string status() {
+    std::string s = read_file(dir_ / "status");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  pid_t game() { return static_cast<pid_t>(std::stoi(read_file(dir_ / "pid"))); }
+  std::string stderr_text() { return read_file(dir_ / "stderr"); }
+  // The terminal as the shell had it: main screen, cursor shown.
+  void expect_given_back() {
+    std::string flags = tmux("display -p '#{alternate_on} #{cursor_flag}'");
+    EXPECT_EQ(flags, "0 1\n");
+  }
+  // F1 (ignored by the line editor) ends the title's pauses early.
+  bool hurry_until(const std::string& text) {
+    return within(60,
+                  [&] {
+                    if (shows(text)) return true;
+                    tmux("send-keys F1");
+                    return false;
+                  })
+        .has_value();
+  }
+  void stop_server() const { kill(server_pid_, SIGSTOP); }
+  void stopped_mid_game(bool signal);
+
+  fs::path dir_;
+  std::string env_;
+  pid_t server_pid_ = -1;
+  bool pane_ = false;
+};
+
+const std::string kFirstLine = "GET READY MOTHERFUCKERS";
+const std::string kQuestion = "    (D) neither cool nor dad";
+
+TEST_F(SoundServer, StoppedAtStartHoldsUpNeitherTheFirstFrameNorBreakNorTheExit) {
+  stop_server();
+  start_game();
+  const auto first_frame = within(10, [&] { return shows(kFirstLine); });
+  ASSERT_TRUE(first_frame) << tmux("capture-pane -p");
+  EXPECT_LT(*first_frame, 1.0);
+  tmux("send-keys C-c");
+  const auto broke =
+      within(10, [&] { return shows("*Break*") && shows("Hit any key to return to system"); });
+  ASSERT_TRUE(broke) << tmux("capture-pane -p");
+  EXPECT_LT(*broke, 1.0);
+  tmux("send-keys x");
+  const auto ended = within(10, [&] { return finished(); });
+  ASSERT_TRUE(ended);
+  std::printf("first frame %.3f s, Break %.3f s, exit %.3f s after the key\n", *first_frame, *broke,
+              *ended);
+  EXPECT_LT(*ended, 1.0);
+  EXPECT_EQ(status(), "130");
+  EXPECT_EQ(stderr_text(),
+            "cooldad: played without sound: the sound server at " + server() + " did not answer\n");
+  expect_given_back();
+}
+
+// Stops the server while the device is open, then ends the game by SIGTERM in a read, or
+// normally at the end screen.
+void SoundServer::stopped_mid_game(bool signal) {
+  start_game();
+  ASSERT_TRUE(within(10, [&] { return shows(kFirstLine); }));
+  if (signal) {
+    ASSERT_TRUE(hurry_until(kQuestion));
+  } else {
+    ASSERT_TRUE(hurry_until(kQuestion));
+    tmux("send-keys a Enter c Enter b Enter");  // to an ending and the end screen's tunes
+    ASSERT_TRUE(within(60, [&] { return shows("redundant"); })) << tmux("capture-pane -p");
+  }
+  // The end screen's tunes, or the title's last tones, still sound: the device is open.
+  stop_server();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  if (signal) {
+    kill(game(), SIGTERM);
+  } else {
+    // The last line is read once the tunes are nearly over.
+    ASSERT_TRUE(within(30, [&] { return shows("redundant.\n?"); })) << tmux("capture-pane -p");
+    tmux("send-keys Enter");
+  }
+  const auto ended = within(10, [&] { return finished(); });
+  ASSERT_TRUE(ended);
+  std::printf("exit %.3f s after the %s\n", *ended, signal ? "signal" : "last Enter");
+  EXPECT_LT(*ended, 1.0);
+  EXPECT_EQ(status(), signal ? "143" : "0");
+  expect_given_back();
+}
+
+TEST_F(SoundServer, StoppedMidGameHoldsUpNeitherASignalNorTheExit) {
+  stopped_mid_game(true);
+}
+
+TEST_F(SoundServer, StoppedMidGameHoldsUpNeitherTheEndScreenNorTheExit) {
+  stopped_mid_game(false);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The dropout test: the game plays through a private PulseAudio server (a null sink) beside
+# one busy loop per core, the sink's monitor is recorded, and every tone in the recording is
+# checked against the sound queue's schedule: onset, length, frequency, no break inside.
+#   tools/dropout.sh [N] [--stall MS] [--no-load]
+# N plays (default 1); --stall also holds SDL's audio threads up for MS ms every 400 ms.
+# Needs the dropout_play target of the build directory $BUILD (default build-test).
+# Exit status 1 if any play had a finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+plays=1
+stall=0
+load=1
+while (($#)); do
+  case "$1" in
+    --stall) stall="$2"; shift 2 ;;
+    --no-load) load=0; shift ;;
+    *) plays="$1"; shift ;;
+  esac
+done
+build="${BUILD:-build-test}"
+player="$build/dropout_play"
+tools/apt-install.sh pulseaudio pulseaudio-utils
+[ -x "$player" ] || { echo "dropout: build $player first (cmake --build $build --target dropout_play)" >&2; exit 2; }
+
+dir=$(mktemp -d /tmp/cooldad-dropout-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ -n "${KEEP:-}" ]; then echo "dropout: kept $dir" >&2; else rm -rf "$dir"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg" XDG_CONFIG_HOME="$dir/config"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse" "$XDG_CONFIG_HOME"
+socket="$XDG_RUNTIME_DIR/pulse/native"
+export PULSE_SERVER="unix:$socket"
+pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
+  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+  --load="module-null-sink sink_name=tap rate=48000 channels=1" >"$dir/server.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+pactl set-default-sink tap
+
+if ((load)); then
+  for _ in $(seq "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    pids+=($!)
+  done
+fi
+
+failed=0
+total_breaks=0
+for n in $(seq "$plays"); do
+  wav="$dir/play$n.wav"
+  parecord --device=tap.monitor --format=s16le --rate=48000 --channels=1 --file-format=wav \
+    --latency-msec=20 "$wav" &
+  recorder=$!
+  pids+=("$recorder")
+  # parecord writes nothing for about a second; the first tones must not be missed.
+  for _ in $(seq 200); do
+    [ -f "$wav" ] && [ "$(stat -c %s "$wav")" -gt 48000 ] && break
+    sleep 0.05
+  done
+  (
+    while sleep 2; do
+      pactl list sink-inputs 2>/dev/null | grep -E "Buffer Latency|Sink Latency" | tr -d '\t' |
+        paste -sd' ' || true
+    done
+  ) >"$dir/latency$n.txt" &
+  sampler=$!
+  pids+=("$sampler")
+  args=(play "$dir/schedule$n.txt")
+  ((stall > 0)) && args+=(--stall "$stall")
+  start=$(date +%s.%N)
+  "$player" "${args[@]}"
+  seconds=$(echo "$(date +%s.%N) - $start" | bc)
+  kill "$sampler" 2>/dev/null || true
+  sleep 0.3
+  kill -INT "$recorder"
+  wait "$recorder" 2>/dev/null || true
+  echo "== play $n of $plays (${seconds%.*} s, load $load, stall ${stall} ms)"
+  latency=$(grep -m1 "Buffer" "$dir/latency$n.txt" || true)
+  [ -n "$latency" ] && echo "server: $latency"
+  if ! out=$("$player" check "$dir/schedule$n.txt" "$wav"); then failed=1; fi
+  echo "$out"
+  breaks=$(echo "$out" | sed -n 's/.*breaks \([0-9]*\),.*/\1/p')
+  total_breaks=$((total_breaks + ${breaks:-0}))
+done
+echo "== $plays plays: $total_breaks breaks in all"
+exit "$failed"
