@@ -16,6 +16,7 @@
 
 #include "console/line_stream.h"
 #include "platform/audio/sdl_audio.h"
+#include "platform/poll_wait.h"
 #include "platform/sim/sim_platform.h"
 
 namespace cooldad {
@@ -227,20 +228,17 @@ std::optional<Key> PlainTextPlatform::next_key() {
 }
 
 void PlainTextPlatform::block(std::optional<Nanos> deadline) {
-  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
-  if (eof_) fds[0].fd = -1;  // poll skips it: an ended input would wake it at once
-  int timeout_ms = -1;
-  if (deadline) {
-    // Rounded up: a wake before the deadline would only come back here at once.
-    const Nanos left = std::max<Nanos>(0, *deadline - now());
-    timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, INT_MAX));
+  // An ended input is not watched: it would wake the poll at once.
+  switch (poll_input(eof_ ? -1 : STDIN_FILENO, wake_read_, deadline, now())) {
+    case PollResult::input:
+      read_input();
+      break;
+    case PollResult::failed:
+      eof_ = true;  // cannot wait: stop rather than spin
+      break;
+    case PollResult::other:
+      break;
   }
-  const int ready = poll(fds.data(), fds.size(), timeout_ms);
-  if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) eof_ = true;  // cannot wait on it: stop rather than spin
-    return;
-  }
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_input();
 }
 
 // Every byte is a key as typed; a line end is Enter. The console's line editor does the rest:

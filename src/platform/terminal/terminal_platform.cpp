@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/audio/sdl_audio.h"
+#include "platform/poll_wait.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
@@ -340,19 +341,16 @@ std::optional<Key> TerminalPlatform::next_key() {
 }
 
 void TerminalPlatform::block(std::optional<Nanos> deadline) {
-  std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}}};
-  int timeout_ms = -1;
-  if (deadline) {
-    // Rounded up: a wake before the deadline would only come back here at once.
-    const Nanos left = std::max<Nanos>(0, *deadline - now());
-    timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, INT_MAX));
+  switch (poll_input(STDIN_FILENO, wake_read_, deadline, now())) {
+    case PollResult::input:
+      read_keys();
+      break;
+    case PollResult::failed:
+      closed_ = true;  // cannot wait: stop rather than spin
+      break;
+    case PollResult::other:
+      break;
   }
-  const int ready = poll(fds.data(), fds.size(), timeout_ms);
-  if (ready < 0) {
-    if (errno != EINTR && errno != EAGAIN) closed_ = true;  // cannot wait: stop rather than spin
-    return;
-  }
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_keys();
 }
 
 void TerminalPlatform::read_keys() {
