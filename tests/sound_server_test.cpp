@@ -5,7 +5,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,33 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "process_support.h"
+
 namespace {
+
+using cooldad::command_output;
+using cooldad::read_file;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-      output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-  }
-  return output;
-}
 
 // Polls until `done` holds or `limit` has passed; returns how long it took, or nothing.
 std::optional<double> within(double limit, const std::function<bool()>& done) {
@@ -56,7 +41,7 @@ class SoundServer : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"tmux", "pulseaudio", "pactl"}) {
-      if (run(std::string("command -v ") + tool).empty())
+      if (command_output(std::string("command -v ") + tool).empty())
         GTEST_SKIP() << tool << " is not installed";
     }
     std::string pattern = (fs::temp_directory_path() / "cooldad-server-XXXXXX").string();
@@ -66,7 +51,8 @@ class SoundServer : public testing::Test {
     env_ = "HOME='" + (dir_ / "home").string() + "' XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() +
            "' XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' PULSE_SERVER='" + server() + "'";
     const std::string socket = (dir_ / "xdg/pulse/native").string();
-    run("env " + env_ +
+    command_output(
+        "env " + env_ +
         " pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no "
         "--load='module-native-protocol-unix socket=" +
         socket + " auth-anonymous=1' --load='module-null-sink sink_name=tap' >'" +
@@ -74,7 +60,8 @@ class SoundServer : public testing::Test {
         "'");
     server_pid_ = std::stoi(read_file(dir_ / "server.pid"));
     ASSERT_TRUE(within(10, [&] {
-      return run("env " + env_ + " pactl info 2>&1").find("Server Name") != std::string::npos;
+      return command_output("env " + env_ + " pactl info 2>&1").find("Server Name") !=
+             std::string::npos;
     })) << read_file(dir_ / "server.log");
   }
   void TearDown() override {
@@ -91,7 +78,8 @@ class SoundServer : public testing::Test {
     return "unix:" + (dir_ / "xdg/pulse/native").string();
   }
   std::string tmux(const std::string& args) {
-    return run("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args + " 2>&1");
+    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
+                          " 2>&1");
   }
   // The game in an 80x43 pane; its pid, stderr and exit status go to files.
   void start_game() {
