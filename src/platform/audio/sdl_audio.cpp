@@ -277,6 +277,7 @@ void SdlAudio::Impl::run() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_up = false;
   }
+  SDL_TLSCleanup();  // SDL keeps its error text per thread; this thread is not one of SDL's
   const std::lock_guard<std::mutex> lock(mutex);
   if (phase != Phase::failed) phase = Phase::done;
   live = false;
