@@ -1,5 +1,7 @@
 #include "console/line_stream.h"
 
+#include "console/screen.h"
+
 namespace cooldad {
 
 std::string Line::text() const {
@@ -10,10 +12,7 @@ std::string Line::text() const {
 
 std::string printable(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) c = '?';
-  }
+  for (char& c : out) c = shown_char(c);
   return out;
 }
 

@@ -11,6 +11,12 @@ inline constexpr int kCols = 80;     // columns of every mode
 inline constexpr int kMaxRows = 43;  // rows the model can hold
 inline constexpr int kScrollRows = 42;
 
+// A byte as a text display shows it: printable ASCII as it is, anything else '?'.
+inline constexpr char shown_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7F ? c : '?';
+}
+
 struct Cell {
   char ch = ' ';
   std::uint8_t fg = 7;  // 0-15

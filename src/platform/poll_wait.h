@@ -1,7 +1,9 @@
 // The wait of the POSIX backends: poll on the input and the self-pipe that signals write to.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,19 @@
 #include "platform/platform.h"
 
 namespace cooldad {
+
+// The self-pipe: both ends non-blocking and closed on exec. False if there is none.
+inline bool open_wake_pipe(int& read_end, int& write_end) {
+  std::array<int, 2> fds{};
+  if (pipe(fds.data()) != 0) return false;
+  for (const int fd : fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  read_end = fds[0];
+  write_end = fds[1];
+  return true;
+}
 
 enum class PollResult : std::uint8_t {
   input,   // the input is readable, hung up or failed: read it

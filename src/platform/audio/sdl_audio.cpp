@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/audio/step_player.h"
+#include "platform/system_clock.h"
 
 namespace cooldad {
 namespace {
@@ -40,12 +41,6 @@ constexpr int kNice = -10;
 // How long the device stays open after the last step. An open device costs SDL's audio
 // thread a wake-up every buffer (about 2 % of a core through a sound server), paused or not.
 constexpr Nanos kIdleClose = 2'000'000'000;
-
-Nanos clock_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void quiet_sdl_log(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
                    const char* /*message*/) {}
@@ -178,7 +173,7 @@ struct SdlAudio::Impl {
 
   static void callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<Impl*>(user);
-    const Nanos now = clock_now();
+    const Nanos now = steady_nanos();
     self->last_callback.store(now, std::memory_order_relaxed);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): SDL's buffer is F32
     self->player.render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)),
@@ -257,7 +252,7 @@ bool SdlAudio::Impl::start_sdl() {
     live = true;
     phase = Phase::open;
     // The first tone is usually not far off: stay open a while.
-    last_end = std::max(last_end, clock_now());
+    last_end = std::max(last_end, steady_nanos());
     changed.notify_all();
   }
   SDL_PauseAudioDevice(device, 0);
@@ -332,7 +327,7 @@ void SdlAudio::Impl::keep() {
       continue;
     }
     const Nanos due = last_end + player.lag() + kIdleClose;
-    const Nanos now = clock_now();
+    const Nanos now = steady_nanos();
     if (now < due) {
       wake.wait_for(lock, std::chrono::nanoseconds(due - now));
     } else if (player.idle()) {
@@ -361,7 +356,7 @@ std::string SdlAudio::Impl::stuck_reason() const {
     case Phase::open:
     case Phase::closing:
       // Sound that stopped a while ago, and a close that never came back.
-      if (clock_now() - last_callback.load(std::memory_order_relaxed) > 500'000'000) {
+      if (steady_nanos() - last_callback.load(std::memory_order_relaxed) > 500'000'000) {
         return who + " stopped answering";
       }
       return "";
@@ -385,7 +380,7 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   // Before any thread of ours or of the sound libraries runs.
   setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
   d.server = pulse_server();
-  d.last_end = clock_now();
+  d.last_end = steady_nanos();
   std::thread([state = impl_] { state->run(); }).detach();
 }
 
@@ -436,7 +431,7 @@ void SdlAudio::schedule(const SoundStep& step) {
     if (d.failed || d.quit) return;
     // While no callback runs, this thread may drop what is over, so that a device that
     // opens late starts from the present.
-    if (!d.live) d.player.drop_ended(clock_now() - kLag);
+    if (!d.live) d.player.drop_ended(steady_nanos() - kLag);
     if (!d.player.push(step)) return;  // the device has stopped taking steps; drop it
     d.last_end = std::max(d.last_end, step.end);
     if (d.phase == Impl::Phase::closed) d.want_open = true;
@@ -448,7 +443,7 @@ void SdlAudio::stop() {
   Impl& d = *impl_;
   d.player.stop();
   const std::lock_guard<std::mutex> lock(d.mutex);
-  d.last_end = clock_now();
+  d.last_end = steady_nanos();
 }
 
 void SdlAudio::close() {

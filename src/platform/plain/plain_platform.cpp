@@ -7,10 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
-#include <ctime>
 #include <deque>
 #include <string_view>
 
@@ -18,6 +16,7 @@
 #include "platform/audio/sdl_audio.h"
 #include "platform/poll_wait.h"
 #include "platform/sim/sim_platform.h"
+#include "platform/system_clock.h"
 
 namespace cooldad {
 
@@ -116,21 +115,12 @@ PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
   g_in_use = true;
   if (!options_.fast && !options_.mute)
     audio_ = std::make_unique<SdlAudio>();  // opens in the background
-  std::array<int, 2> fds{};
-  if (pipe(fds.data()) == 0) {
-    for (const int fd : fds) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
-  }
+  open_wake_pipe(wake_read_, wake_write_);  // without it a signal still ends poll (EINTR)
   install_signals();
 }
 
 PlainTextPlatform::~PlainTextPlatform() {
-  restore();
-  if (audio_) audio_->close();
+  restore();  // closes the sound device too
   uninstall_signals();
   if (wake_read_ >= 0) close(wake_read_);
   if (wake_write_ >= 0) close(wake_write_);
@@ -182,17 +172,12 @@ void PlainTextPlatform::take_signals() {
 
 Nanos PlainTextPlatform::now() {
   if (options_.fast) return clock_.now();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return steady_nanos();
 }
 
 int PlainTextPlatform::seconds_since_midnight() {
   if (options_.time_of_day) return *options_.time_of_day;
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return local_seconds_since_midnight();
 }
 
 void PlainTextPlatform::wait(std::optional<Nanos> deadline) {

@@ -15,25 +15,25 @@ const char* string_capability(const char* name) {
   return value;
 }
 
-std::string terminal_description_problem() {
+std::string cannot_drive_message(const std::string& why) {
   const char* term = std::getenv("TERM");
-  const std::string prefix = std::string("cooldad: cannot drive this terminal (TERM=") +
-                             (term != nullptr ? term : "") + "): ";
+  return std::string("cooldad: cannot drive this terminal (TERM=") + (term != nullptr ? term : "") +
+         "): " + why + "; " + kPlainHint;
+}
+
+std::string terminal_description_problem() {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-    return prefix +
-           (status == 1 ? "it is a hard-copy terminal" : "no terminal description for it") + "; " +
-           kPlainHint;
+    return cannot_drive_message(status == 1 ? "it is a hard-copy terminal"
+                                            : "no terminal description for it");
   }
   const bool cursor = string_capability("cup") != nullptr;
   const bool clear = string_capability("clear") != nullptr;
   del_curterm(cur_term);
   if (cursor && clear) return "";
-  return prefix + "it has " +
-         (!cursor && !clear ? "no cursor addressing and no screen clear"
-          : !cursor         ? "no cursor addressing"
-                            : "no screen clear") +
-         "; " + kPlainHint;
+  return cannot_drive_message(!cursor && !clear ? "it has no cursor addressing and no screen clear"
+                              : !cursor         ? "it has no cursor addressing"
+                                                : "it has no screen clear");
 }
 
 }  // namespace cooldad

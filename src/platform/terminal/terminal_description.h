@@ -9,6 +9,9 @@ namespace cooldad {
 // Where to point someone whose terminal the game cannot drive.
 inline constexpr const char* kPlainHint = "cooldad --plain plays on any terminal";
 
+// The line for stderr when the game cannot drive the terminal that TERM names, and `why`.
+std::string cannot_drive_message(const std::string& why);
+
 // Empty if the description lets the game place the cursor and clear the screen; otherwise
 // one line for stderr naming what is missing. Writes nothing to the terminal.
 std::string terminal_description_problem();

@@ -12,19 +12,18 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <string_view>
 
 #include "platform/audio/sdl_audio.h"
 #include "platform/poll_wait.h"
+#include "platform/system_clock.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
@@ -84,12 +83,6 @@ bool is_exit_signal(int sig) {
   return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT;
 }
 
-// A cell's byte as the terminal shows it: printable ASCII as it is, anything else '?'.
-wchar_t shown_char(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte < 0x7F ? static_cast<wchar_t>(byte) : L'?';
-}
-
 class TerminalPlatform final : public Platform {
  public:
   explicit TerminalPlatform(const TerminalOptions& options) : options_(options) {}
@@ -102,11 +95,7 @@ class TerminalPlatform final : public Platform {
 
   bool start(std::string& error);
 
-  Nanos now() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  Nanos now() override { return steady_nanos(); }
   void wait(std::optional<Nanos> deadline) override;
   std::optional<Key> next_key() override;
   void present(const Screen& screen) override;
@@ -194,16 +183,9 @@ bool TerminalPlatform::start(std::string& error) {
   if (error = terminal_description_problem(); !error.empty()) return false;
   g_size_problem.clear();
 
-  std::array<int, 2> fds{};
-  if (pipe(fds.data()) != 0) {
+  if (!open_wake_pipe(wake_read_, wake_write_)) {
     error = std::string("cooldad: cannot set up signal handling: ") + std::strerror(errno);
     return false;
-  }
-  wake_read_ = fds[0];
-  wake_write_ = fds[1];
-  for (const int fd : fds) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
 
   // The user's dispositions are saved before SDL can put in handlers of its own; ours are
@@ -219,9 +201,7 @@ bool TerminalPlatform::start(std::string& error) {
     close_wake_pipe();
     if (audio_) audio_->close();
     audio_.reset();
-    const char* term = std::getenv("TERM");
-    error = std::string("cooldad: cannot drive this terminal (TERM=") +
-            (term != nullptr ? term : "") + "): no terminal description for it; " + kPlainHint;
+    error = cannot_drive_message("no terminal description for it");
     return false;
   }
   set_term(screen_);
@@ -489,7 +469,7 @@ void TerminalPlatform::put_cell(int row, int col, const Cell& cell) {
   const TermColor bg = term_color(cell.bg, colors_, true);
   int pair = 0;
   if (colors_ > 0) pair = std::max(0, alloc_pair(fg.index, bg.index));
-  const std::array<wchar_t, 2> text = {shown_char(cell.ch), L'\0'};
+  const std::array<wchar_t, 2> text = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};
   cchar_t shown{};
   setcchar(&shown, text.data(), fg.bold ? A_BOLD : A_NORMAL, 0, &pair);
   mvwadd_wch(stdscr, row, col, &shown);
@@ -582,10 +562,7 @@ bool TerminalPlatform::request_size(TermSize want) {
 
 int TerminalPlatform::seconds_since_midnight() {
   if (options_.time_of_day) return *options_.time_of_day;
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return local_seconds_since_midnight();
 }
 
 }  // namespace
