@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "ending_routes.h"
 #include "game/game.h"
 #include "play_support.h"
+#include "process_support.h"
 
 namespace cooldad {
 namespace {
@@ -33,13 +33,6 @@ struct Outcome {
   int status = -1;  // exit status, or -1 after a signal
   int signal = 0;
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string scratch_file(const std::string& contents) {
   std::string path = ::testing::TempDir() + "cooldad_plain_XXXXXX";
@@ -84,8 +77,8 @@ Outcome run_game(const std::vector<std::string>& args, const std::string& input)
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   decode(wstatus, o);
-  o.out = slurp(out);
-  o.err = slurp(err);
+  o.out = read_file(out);
+  o.err = read_file(err);
   for (const std::string& path : {in, out, err}) std::remove(path.c_str());
   return o;
 }
@@ -177,7 +170,7 @@ class LiveGame {
     reaped_ = true;
     decode(wstatus, o);
     o.out = out_;
-    o.err = slurp(err_path_);
+    o.err = read_file(err_path_);
     return o;
   }
 
@@ -198,7 +191,7 @@ TEST(PlainMode, TheTypicalPathGivesTheGoldenTranscript) {
   const Outcome o = play_fast(kTypical);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, slurp(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt"));
+  EXPECT_EQ(o.out, read_file(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt"));
 }
 
 TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
