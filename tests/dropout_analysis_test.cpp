@@ -35,7 +35,7 @@ std::vector<std::int16_t> record(const std::vector<SoundStep>& steps) {
   for (const SoundStep& s : steps) player.push(s);
   std::vector<float> out(480);
   std::vector<std::int16_t> samples;
-  for (Nanos now = kT0 - 200 * kMs; now < kT0 + 2600 * kMs; now += 10 * kMs) {
+  for (Nanos now = kT0 - 200 * kMs; now < steps.back().end + 300 * kMs; now += 10 * kMs) {
     player.render(out.data(), static_cast<int>(out.size()), now);
     for (const float x : out) samples.push_back(static_cast<std::int16_t>(std::lround(x * 32767)));
   }
@@ -96,6 +96,24 @@ INSTANTIATE_TEST_SUITE_P(Recordings, DropoutFaults,
                          [](const testing::TestParamInfo<Fault>& info) {
                            return std::string(info.param.name);
                          });
+
+// After the device opens again its latency may differ by a few ms; the notes that follow are
+// looked for at that latency, not mistaken for the tail of the note before.
+TEST(DropoutCheck, NotesAfterAReopenAreFoundAtTheNewLatency) {
+  const std::vector<SoundStep> steps = {{kT0, kT0 + 100 * kMs, 330},
+                                        {kT0 + 2500 * kMs, kT0 + 2700 * kMs, 294},
+                                        {kT0 + 2712 * kMs, kT0 + 2900 * kMs, 262},
+                                        {kT0 + 2912 * kMs, kT0 + 3100 * kMs, 294}};
+  std::vector<std::int16_t> samples = record(steps);
+  // 8 ms more latency from the reopen on: silence put in before the second note.
+  const auto at = static_cast<std::ptrdiff_t>(kRate * 2.4);
+  samples.insert(samples.begin() + at, static_cast<std::size_t>(kRate * 8 / 1000), 0);
+  const Report r = analyse(samples, kRate, steps);
+  EXPECT_EQ(whats(r), "");
+  EXPECT_EQ(r.tones, 4);
+  EXPECT_NEAR(r.worst_reopen_ms, 8, 0.5);
+  EXPECT_LT(r.worst_onset_ms, 1);
+}
 
 }  // namespace
 }  // namespace cooldad::dropout

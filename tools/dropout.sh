@@ -37,7 +37,11 @@ export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg" XDG_CONFIG_HOME="$dir/config"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse" "$XDG_CONFIG_HOME"
 socket="$XDG_RUNTIME_DIR/pulse/native"
 export PULSE_SERVER="unix:$socket"
-pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
+# The stalls of --stall take core 0 from the game's audio threads; the server is kept off it,
+# so that what is measured is the game's buffering, not a stalled server.
+server_cpus=()
+(($(nproc) > 1)) && server_cpus=(taskset -c "1-$(($(nproc) - 1))")
+"${server_cpus[@]}" pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
   --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
   --load="module-null-sink sink_name=tap rate=48000 channels=1" >"$dir/server.log" 2>&1 &
 pids+=($!)

@@ -86,14 +86,17 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     const Burst& b = bursts[n];
     ++report.tones;
     const double at = static_cast<double>(b.start - origin) / 1e6;
-    const double want_on = pos_of(b.start);
-    const double want_off = pos_of(b.end);
+    // Where the tone should be at the latency seen since the device last opened.
+    const double latency = base_ms * samples_per_ms;
+    const double want_on = pos_of(b.start) + latency;
+    const double want_off = pos_of(b.end) + latency;
     // Edges are looked for no further than halfway to the neighbouring tones.
     const double before =
-        n == 0 ? window : std::min(window, (want_on - pos_of(bursts[n - 1].end)) / 2);
-    const double after = n + 1 == bursts.size()
-                             ? window
-                             : std::min(window, (pos_of(bursts[n + 1].start) - want_off) / 2);
+        n == 0 ? window : std::min(window, (want_on - latency - pos_of(bursts[n - 1].end)) / 2);
+    const double after =
+        n + 1 == bursts.size()
+            ? window
+            : std::min(window, (pos_of(bursts[n + 1].start) + latency - want_off) / 2);
     auto i = static_cast<std::size_t>(std::max(0.0, want_on - before));
     const auto on_limit =
         static_cast<std::size_t>(std::min(static_cast<double>(samples.size()), want_on + window));
@@ -107,7 +110,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
         static_cast<std::size_t>(std::min(static_cast<double>(samples.size()), want_off + after));
     while (j > on && !loud(j - 1)) --j;
     const std::size_t off = j;  // one past the last loud sample
-    const double onset_ms = ms(static_cast<double>(on) - want_on, samples_per_ms) - base_ms;
+    const double onset_ms = ms(static_cast<double>(on) - want_on, samples_per_ms);
     const double length_ms =
         ms(static_cast<double>(off - on) - (want_off - want_on), samples_per_ms);
     report.worst_length_ms = std::max(report.worst_length_ms, std::abs(length_ms));
@@ -136,7 +139,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     }
 
     // Inside the tone, away from its edges: zeros, and half-periods that fit no step.
-    const double shift = static_cast<double>(on) - want_on;  // this tone's own latency
+    const double shift = static_cast<double>(on) - want_on + latency;  // this tone's own latency
     const auto step_at = [&](double pos) -> const SoundStep* {
       const double t = static_cast<double>(origin) + (pos - offset - shift) / per_ns;
       for (const SoundStep& s : b.steps) {
