@@ -2,13 +2,15 @@
 //   dropout_play play SCHEDULE [--stall MS]   plays the title, the answers a, c, b and the
 //       end screen in real time (pauses under 4.5 s cut to 0.3 s; the 5-s pause before the
 //       end screen kept, so the device closes and opens again) and writes every sound step
-//       to SCHEDULE. --stall holds SDL's audio threads up for MS ms every 400 ms (a core
-//       taken by a real-time spinner), as a busy machine does now and then.
+//       to SCHEDULE. --stall holds SDL's audio threads up for MS ms every 400 ms (core 0,
+//       taken by a real-time spinner, while the game's own threads keep the other cores), as
+//       a busy machine does now and then.
 //   dropout_play check SCHEDULE RECORDING.wav   compares a recording of the speaker with
 //       the schedule; prints what it found, exit status 1 if anything.
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -117,12 +119,28 @@ class Player final : public cooldad::Platform {
   std::vector<SoundStep> log_;
 };
 
+// Every core but core 0.
+cpu_set_t other_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (int c = 1; c < std::min(cores, CPU_SETSIZE); ++c) CPU_SET(c, &set);
+  if (cores <= 1) CPU_SET(0, &set);
+  return set;
+}
+
 // Holds SDL's audio thread and its sound server connection's thread off every core now and
-// then: both are pinned to core 0 while a real-time spinner runs there for `stall`.
+// then: both are pinned to core 0 while a real-time spinner runs there for `stall`. Every
+// other thread stays off core 0, so that only these two are held up.
 class Staller {
  public:
   explicit Staller(Nanos stall) : stall_(stall) {
     if (stall_ > 0) thread_ = std::thread([this] { run(); });
+  }
+  // Before any other thread starts: they inherit it.
+  static void keep_off_core_0() {
+    const cpu_set_t others = other_cores();
+    pthread_setaffinity_np(pthread_self(), sizeof others, &others);
   }
   ~Staller() {
     stop_ = true;
@@ -133,14 +151,12 @@ class Staller {
   [[nodiscard]] int stalls() const { return stalls_; }
 
  private:
-  // Onto core 0 alone, or back onto every core.
+  // Onto core 0 alone, or back onto the others.
   static void pin_audio_threads(bool pin) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
+    cpu_set_t one = other_cores();
     if (pin) {
+      CPU_ZERO(&one);
       CPU_SET(0, &one);
-    } else {
-      for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &one);
     }
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
       std::ifstream comm(task.path() / "comm");
@@ -180,6 +196,7 @@ class Staller {
 };
 
 int play(const std::string& schedule_file, Nanos stall) {
+  if (stall > 0) Staller::keep_off_core_0();
   Player player({"a", "c", "b", ""});
   std::fprintf(stderr, "dropout_play: %s\n", player.describe().c_str());
   int stalls = 0;
