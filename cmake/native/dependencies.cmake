@@ -1,4 +1,5 @@
-# The real machine's libraries: ncursesw and SDL2, as the target cooldad_native_deps.
+# The real machine's libraries: ncursesw and SDL2, as the target cooldad_native_deps, and
+# libpulse where there is one (the game sets up its stream at a PulseAudio server).
 #
 # pkg-config first (Debian, the BSDs' ports, MacPorts, Homebrew), then CMake's own modules:
 # FindCurses asked for the wide library, and the package configuration files SDL2 installs.
@@ -17,6 +18,7 @@ if(PKG_CONFIG_FOUND)
   # CMAKE_PREFIX_PATH also reaches pkg-config (PKG_CONFIG_USE_CMAKE_PREFIX_PATH).
   pkg_check_modules(NCURSESW QUIET IMPORTED_TARGET ncursesw)
   pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
+  pkg_check_modules(PULSE QUIET IMPORTED_TARGET libpulse)
 endif()
 
 add_library(cooldad_native_deps INTERFACE)
@@ -57,6 +59,24 @@ else()
   endif()
   target_link_libraries(cooldad_native_deps INTERFACE SDL2::SDL2)
   message(STATUS "SDL2: its CMake package (${SDL2_VERSION})")
+endif()
+
+# Optional: without it SDL's stream gets libpulse's PULSE_LATENCY_MSEC instead.
+if(TARGET PkgConfig::PULSE)
+  target_link_libraries(cooldad_native_deps INTERFACE PkgConfig::PULSE)
+  target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
+  message(STATUS "libpulse: pkg-config (${PULSE_VERSION})")
+else()
+  find_path(PULSE_INCLUDE_DIR pulse/stream.h)
+  find_library(PULSE_LIBRARY pulse)
+  if(PULSE_INCLUDE_DIR AND PULSE_LIBRARY)
+    target_include_directories(cooldad_native_deps INTERFACE ${PULSE_INCLUDE_DIR})
+    target_link_libraries(cooldad_native_deps INTERFACE ${PULSE_LIBRARY})
+    target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
+    message(STATUS "libpulse: ${PULSE_LIBRARY}")
+  else()
+    message(STATUS "libpulse: not found; the sound server gets libpulse's own buffering")
+  endif()
 endif()
 
 target_link_libraries(cooldad_native_deps INTERFACE ${CMAKE_DL_LIBS})

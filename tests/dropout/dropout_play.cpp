@@ -28,6 +28,7 @@
 
 #include "dropout/dropout_analysis.h"
 #include "game/run.h"
+#include "platform/audio/pulse_stream.h"
 #include "platform/audio/sdl_audio.h"
 
 namespace {
@@ -106,6 +107,7 @@ class Player final : public cooldad::Platform {
     audio_.close();
   }
   [[nodiscard]] const std::vector<SoundStep>& log() const { return log_; }
+  [[nodiscard]] std::string driver() const { return audio_.driver(); }
   [[nodiscard]] std::string describe() const {
     return audio_.driver() + ", " + std::to_string(audio_.rate()) + " Hz, " +
            std::to_string(audio_.buffer_frames()) + " frames, lag " +
@@ -206,6 +208,9 @@ int play(const std::string& schedule_file, Nanos stall) {
     player.finish();
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
+  }
+  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream().applied) {
+    throw std::runtime_error("the stream did not get the game's buffering at the sound server");
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';
