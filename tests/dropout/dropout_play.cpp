@@ -209,8 +209,8 @@ int play(const std::string& schedule_file, Nanos stall) {
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
   }
-  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream().applied) {
-    throw std::runtime_error("the stream did not get the game's buffering at the sound server");
+  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream_counted()) {
+    throw std::runtime_error("the server's requests to SDL's driver did not come through the game");
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';

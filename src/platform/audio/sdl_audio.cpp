@@ -27,19 +27,15 @@ namespace {
 
 constexpr int kWantRate = 48000;
 constexpr int kWantFrames = 256;  // 5.3 ms a buffer: a small part of the latency
-// What a sound server holds of the stream (pulse_stream.h): a delay of SDL's audio thread
-// shorter than this less one request (about 29 ms) does not empty it.
-constexpr Nanos kServerBuffer = 34'000'000;
-// From a step's time to the render of its first sample: one buffer, the beat of the
-// device's asks against its server's requests (up to one buffer) and the jitter of the
-// game's and the callback's threads, less the period by which the sound queue hands a step
-// over ahead of its time. The server's buffer (34 ms) and its sink's (at most one request,
-// 5.3 ms) come on top: at most 50 ms in all.
-constexpr Nanos kLag = 10'000'000;
-// Where the game cannot set the stream's buffer, libpulse is asked for this latency (its
-// PULSE_LATENCY_MSEC, unless the user set it); about three quarters of it is the stream's
-// buffer at the server.
+// What a sound server is asked to hold (libpulse's PULSE_LATENCY_MSEC, unless the user set
+// it): SDL asks for one buffer only, which a busy machine empties while SDL's audio thread
+// waits for a core; about three quarters of this is the stream's buffer at the server, the
+// rest the server's own latency.
 constexpr const char* kServerLatencyMs = "40";
+// From a step's time to the render of its first sample: one buffer and the callback's
+// jitter. The stream's buffer at the server (30 ms) and the server's own latency (up to
+// 10 ms) come on top: at most 50 ms in all.
+constexpr Nanos kLag = 10'000'000;
 // The device thread's priority: a busy machine must not keep the sound server's requests
 // waiting.
 constexpr int kNice = -10;
@@ -383,10 +379,8 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cooldad");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal backend owns the signals
   // Before any thread of ours or of the sound libraries runs.
-  if (!pulse_stream::configure(
-          {kServerBuffer, static_cast<Nanos>(kWantFrames) * 1'000'000'000 / kWantRate})) {
-    setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
-  }
+  setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
+  pulse_stream::configure();
   d.server = pulse_server();
   d.last_end = steady_nanos();
   std::thread([state = impl_] { state->run(); }).detach();
