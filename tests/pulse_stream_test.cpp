@@ -16,6 +16,7 @@ namespace {
 // A driver held up lets several requests pile up before it writes again.
 TEST(RequestLedger, TheDriverWritesWhatTheServerAskedForAfterAnyHoldUp) {
   std::mt19937 rng(3);
+  constexpr std::int64_t kBuffer = 1024;
   for (const int hold_up : {0, 1, 6, 20}) {
     SCOPED_TRACE(hold_up);
     RequestLedger ledger;
@@ -23,11 +24,10 @@ TEST(RequestLedger, TheDriverWritesWhatTheServerAskedForAfterAnyHoldUp) {
     std::int64_t driver = 0;  // what the driver believes it may write
     std::int64_t requested_in_all = 0;
     std::int64_t written_in_all = 0;
-    constexpr std::int64_t kBuffer = 1024;
     for (int round = 0; round < 200; ++round) {
       const int requests = round % 10 == 0 ? hold_up + 1 : 1;
       for (int r = 0; r < requests; ++r) {
-        const std::int64_t request = 1024 * std::uniform_int_distribution<int>(1, 2)(rng);
+        const std::int64_t request = kBuffer * std::uniform_int_distribution<int>(1, 2)(rng);
         asked += request;
         requested_in_all += request;
         driver += static_cast<std::int64_t>(ledger.asked(static_cast<std::size_t>(asked)));
