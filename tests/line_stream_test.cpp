@@ -46,16 +46,9 @@ class StreamSim final : public SimPlatform {
   LineStream stream{out};
 };
 
-SimPlatform::Options in_text43() {
-  SimPlatform::Options o;
-  o.size = {43, 80};
-  o.start_mode = ScreenMode::text43;
-  return o;
-}
-
 class LineStreamTest : public ::testing::Test {
  protected:
-  StreamSim sim{in_text43()};
+  StreamSim sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
   Console con{sim};
 };
 

@@ -121,6 +121,13 @@ class Player final : public cooldad::Platform {
   std::vector<SoundStep> log_;
 };
 
+cpu_set_t core_0() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(0, &set);
+  return set;
+}
+
 // Every core but core 0.
 cpu_set_t other_cores() {
   cpu_set_t set;
@@ -155,11 +162,7 @@ class Staller {
  private:
   // Onto core 0 alone, or back onto the others.
   static void pin_audio_threads(bool pin) {
-    cpu_set_t one = other_cores();
-    if (pin) {
-      CPU_ZERO(&one);
-      CPU_SET(0, &one);
-    }
+    const cpu_set_t one = pin ? core_0() : other_cores();
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
       std::ifstream comm(task.path() / "comm");
       std::string name;
@@ -170,9 +173,7 @@ class Staller {
     }
   }
   void run() {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    const cpu_set_t one = core_0();
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     sched_param param{};
     param.sched_priority = 90;

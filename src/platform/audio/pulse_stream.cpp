@@ -1,13 +1,11 @@
 #include "platform/audio/pulse_stream.h"
 
-#include <atomic>
-
 #if COOLDAD_HAVE_LIBPULSE
 
 #include <dlfcn.h>
-#include <pulse/sample.h>
 #include <pulse/stream.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -51,9 +49,8 @@ void on_request(pa_stream* stream, std::size_t nbytes, void* user) {
 
 }  // namespace
 
-bool configure() {
+void configure() {
   g_enabled.store(true);
-  return true;
 }
 
 bool last_stream_counted() {
@@ -109,9 +106,7 @@ int pa_stream_write(pa_stream* stream, const void* data, std::size_t nbytes, pa_
 
 namespace cooldad::pulse_stream {
 
-bool configure() {
-  return false;
-}
+void configure() {}
 
 bool last_stream_counted() {
   return false;

@@ -13,9 +13,9 @@
 
 namespace cooldad::pulse_stream {
 
-// For the streams SDL's driver sets up from now on. False where the game was built without
-// libpulse.
-bool configure();
+// For the streams SDL's driver sets up from now on (nothing where the game was built without
+// libpulse).
+void configure();
 // Whether the last stream's write callback came through here (for the dropout test).
 [[nodiscard]] bool last_stream_counted();
 
