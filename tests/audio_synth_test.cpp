@@ -374,7 +374,7 @@ TEST_P(StepPlayerClock, KeepsStepsOnTheGameClock) {
     latency.push_back(heard(tones[k].begin) - static_cast<double>(steps[k].start));
   }
   // The anchor's ask may come late by up to `late`, and the player leaves pace changes
-  // under its 4-ms dead band alone.
+  // under its dead band alone.
   for (const double l : latency) {
     EXPECT_NEAR(l, static_cast<double>(lag + c.depth), static_cast<double>(c.late + 5 * kMs));
   }
@@ -396,6 +396,33 @@ INSTANTIATE_TEST_SUITE_P(Devices, StepPlayerClock,
                          [](const testing::TestParamInfo<ClockCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A device that plays 2 % fast asks for game time the game has not reached yet; a note that
+// the queue hands over at its start after a silence still plays whole, not cut by the time
+// the device had already rendered as silence.
+TEST(StepPlayer, ANoteHandedOverAtItsStartAfterASilencePlaysWhole) {
+  constexpr double kSpeed = 1.02;
+  StepPlayer player(kRate, kLag);
+  std::vector<SoundStep> steps;
+  for (int k = 0; k < 10; ++k) {
+    const Nanos at = kT0 + 200 * kMs + k * 400 * kMs;
+    steps.push_back({at, at + 100 * kMs, 300 + k * 20});
+  }
+  std::vector<float> out;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < 500; ++k) {
+    const Nanos now = kT0 + static_cast<Nanos>(static_cast<double>(k * kBuffer) / kSpeed);
+    while (next < steps.size() && steps[next].start <= now) ASSERT_TRUE(player.push(steps[next++]));
+    out.resize(out.size() + kFrames);
+    player.render(out.data() + out.size() - kFrames, kFrames, now);
+  }
+  const auto tones = find_tones(out, kRate, 100);
+  ASSERT_EQ(tones.size(), steps.size());
+  for (std::size_t k = 0; k < tones.size(); ++k) {
+    EXPECT_NEAR(tones[k].freq, steps[k].freq, 1) << k;
+    EXPECT_NEAR((tones[k].end - tones[k].begin) * kNsPerSample, 100 * kMs + kMs, 0.5 * kMs) << k;
+  }
+}
 
 // After the device was paused (restart_clock) or stalled (no buffers for 2 s) the next
 // step sounds at its time after the lag, not as late as the device fell behind.

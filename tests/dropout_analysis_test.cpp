@@ -115,5 +115,41 @@ TEST(DropoutCheck, NotesAfterAReopenAreFoundAtTheNewLatency) {
   EXPECT_LT(r.worst_onset_ms, 1);
 }
 
+// A device whose clock runs fast plays more samples per second of the game's clock; the game
+// follows it, so in its recording the notes drift later at the clock's pace. The check takes
+// the clock from the onsets, up to a limit.
+TEST(DropoutCheck, TakesTheDevicesClockFromTheOnsetsUpToALimit) {
+  std::vector<SoundStep> steps;
+  for (int k = 0; k < 40; ++k) {
+    const Nanos at = kT0 + k * 150 * kMs;
+    steps.push_back({at, at + 100 * kMs, 330 + (k % 3) * 30});
+  }
+  const std::vector<std::int16_t> exact = record(steps);
+  struct Case {
+    int every;  // one sample played twice in this many
+    double ppm;
+    bool within;  // the limit of 1000 ppm
+  };
+  for (const Case c : {Case{1250, 800, true}, Case{500, 2000, false}}) {
+    SCOPED_TRACE(c.ppm);
+    std::vector<std::int16_t> fast;
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      fast.push_back(exact[i]);
+      if (i % static_cast<std::size_t>(c.every) == 0) fast.push_back(exact[i]);
+    }
+    Limits at_nominal;
+    at_nominal.clock_ppm = 0;
+    EXPECT_NE(whats(analyse(fast, kRate, steps, at_nominal)).find("onset"), std::string::npos);
+    const Report r = analyse(fast, kRate, steps);
+    EXPECT_EQ(r.tones, 40);
+    if (c.within) {
+      EXPECT_EQ(whats(r), "");
+      EXPECT_NEAR(r.clock_ppm, c.ppm, 50);
+    } else {
+      EXPECT_NE(whats(r).find("clock"), std::string::npos) << whats(r);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cooldad::dropout

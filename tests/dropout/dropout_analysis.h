@@ -46,6 +46,7 @@ struct Report {
   double worst_onset_ms = 0;   // against the latency since the device opened
   double worst_reopen_ms = 0;  // of the first tone after the device opened again
   double worst_length_ms = 0;  // of a tone (burst) against its scheduled length
+  double clock_ppm = 0;        // the device's clock against the game's, as the onsets show it
 };
 
 struct Limits {
@@ -56,16 +57,52 @@ struct Limits {
   int zero_run = 10;            // exact zeros inside a tone that make a break
   double level = 1000;          // |sample| that counts as sound (a tone peaks at about 8200)
   double jump_fraction = 0.25;  // a half-period this far off both neighbouring steps' is a jump
+  double clock_ppm = 1000;      // the most a device's clock may be off the game's
 };
 
-// `samples` at `rate` Hz, recorded from the speaker's output; `schedule` on the game clock.
-// The first tone's onset in the recording fixes the offset between the two.
-inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
-                      const std::vector<SoundStep>& schedule, const Limits& limits = {}) {
+// An onset measured against the latency since the device opened, for the clock's fit.
+struct Onset {
+  double at_ms = 0;
+  double off_ms = 0;
+  int opening = 0;  // which opening of the device it belongs to
+};
+
+// How far the device's clock runs fast (positive) against the game's, in parts per
+// million: the common slope of the onsets over each opening of the device. A device plays
+// at its own clock, and the game follows it to keep its latency: in the recording, which
+// counts the device's samples, that shows as onsets that drift at the clock's pace.
+inline double clock_ppm_of(const std::vector<Onset>& onsets) {
+  double sxy = 0;
+  double sxx = 0;
+  for (std::size_t i = 0; i < onsets.size();) {
+    std::size_t j = i;
+    double mx = 0;
+    double my = 0;
+    for (; j < onsets.size() && onsets[j].opening == onsets[i].opening; ++j) {
+      mx += onsets[j].at_ms;
+      my += onsets[j].off_ms;
+    }
+    const auto n = static_cast<double>(j - i);
+    mx /= n;
+    my /= n;
+    for (std::size_t k = i; k < j; ++k) {
+      sxy += (onsets[k].at_ms - mx) * (onsets[k].off_ms - my);
+      sxx += (onsets[k].at_ms - mx) * (onsets[k].at_ms - mx);
+    }
+    i = j;
+  }
+  return sxx > 0 ? sxy / sxx * 1e6 : 0;
+}
+
+// One reading at a device clock of `ppm`; the onsets it checked go to `onsets`.
+inline Report analyse_at(const std::vector<std::int16_t>& samples, int rate,
+                         const std::vector<SoundStep>& schedule, const Limits& limits, double ppm,
+                         std::vector<Onset>* onsets) {
   Report report;
+  report.clock_ppm = ppm;
   const std::vector<Burst> bursts = bursts_of(schedule);
   if (bursts.empty()) return report;
-  const double per_ns = rate / 1e9;
+  const double per_ns = rate / 1e9 * (1 + ppm / 1e6);
   const auto loud = [&](std::size_t i) { return std::abs(samples[i]) > limits.level; };
   const auto ms = [](double samples_or_ns, double scale) { return samples_or_ns / scale; };
   const Nanos origin = bursts.front().start;
@@ -82,6 +119,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
 
   double base_ms = 0;  // the latency since the device last opened, against the first
   bool rebase = true;  // the first tone too may have begun while the device opened
+  int opening = 0;
   for (std::size_t n = 0; n < bursts.size(); ++n) {
     const Burst& b = bursts[n];
     ++report.tones;
@@ -124,6 +162,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
       report.worst_reopen_ms = std::max(report.worst_reopen_ms, std::abs(onset_ms + base_ms));
       base_ms += onset_ms;
       rebase = true;
+      ++opening;
     } else if (rebase) {
       // A first tone that began while the device opened plays whole but late, and the
       // latency comes back in the silence after it.
@@ -132,6 +171,7 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
     } else {
       report.worst_onset_ms = std::max(report.worst_onset_ms, std::abs(onset_ms));
       if (std::abs(onset_ms) > limits.onset_ms) report.findings.push_back({"onset", at, onset_ms});
+      if (onsets != nullptr) onsets->push_back({at, onset_ms, opening});
     }
     if (std::abs(length_ms) > limits.length_ms) {
       report.findings.push_back({"length", at, length_ms});
@@ -214,6 +254,20 @@ inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
       }
     }
   }
+  return report;
+}
+
+// `samples` at `rate` Hz, recorded from the speaker's output; `schedule` on the game clock.
+// The first tone's onset in the recording fixes the offset between the two; the device's
+// clock is taken from the onsets (up to limits.clock_ppm off the game's; "clock" beyond).
+inline Report analyse(const std::vector<std::int16_t>& samples, int rate,
+                      const std::vector<SoundStep>& schedule, const Limits& limits = {}) {
+  std::vector<Onset> onsets;
+  analyse_at(samples, rate, schedule, limits, 0, &onsets);
+  const double ppm = clock_ppm_of(onsets);
+  Report report = analyse_at(samples, rate, schedule, limits,
+                             std::clamp(ppm, -limits.clock_ppm, limits.clock_ppm), nullptr);
+  if (std::abs(ppm) > limits.clock_ppm) report.findings.push_back({"clock", 0, ppm});
   return report;
 }
 

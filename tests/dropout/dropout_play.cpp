@@ -181,14 +181,17 @@ class Staller {
       std::fprintf(stderr, "dropout_play: no real-time priority, no stalls\n");
       return;
     }
-    while (!stop_) {
+    // The first stall comes once the device plays: what is measured is playback held up,
+    // not the device's start.
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(400 * kMs - stall_));
+      if (stop_) break;
       pin_audio_threads(true);
       const Nanos until = steady_now() + stall_;
       while (steady_now() < until) {
       }
       pin_audio_threads(false);
       ++stalls_;
-      std::this_thread::sleep_for(std::chrono::nanoseconds(400 * kMs - stall_));
     }
   }
 
@@ -210,8 +213,8 @@ int play(const std::string& schedule_file, Nanos stall) {
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
   }
-  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream_counted()) {
-    throw std::runtime_error("the server's requests to SDL's driver did not come through the game");
+  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream().applied) {
+    throw std::runtime_error("SDL's driver set up its stream without the game's buffering");
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';
@@ -241,9 +244,9 @@ int check(const std::string& schedule_file, const std::string& wav) {
   const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
   std::printf(
       "tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms, "
-      "reopened %.1f ms off\n",
+      "reopened %.1f ms off, device clock %+.0f ppm\n",
       report.tones, report.breaks, report.off_length, report.worst_onset_ms, report.worst_length_ms,
-      report.worst_reopen_ms);
+      report.worst_reopen_ms, report.clock_ppm);
   for (const auto& f : report.findings) {
     std::printf("  %-9s at %8.1f ms: %.1f\n", f.what.c_str(), f.at_ms, f.size);
   }

@@ -1,23 +1,39 @@
-// SDL's pulseaudio driver and the requests of a PulseAudio server, where the driver reaches
-// libpulse through the dynamic linker (as Debian's SDL does). libpulse reports at each
-// request the whole amount the server still asks for, and the driver adds each report to
-// what it may write: after its thread was held up for a few requests it wrote several times
-// what was asked for, ran ahead of the game's clock and rendered steps before they were
-// handed over, as silence. The game defines, ahead of libpulse, the two calls the driver
-// makes for it (the write callback and the write) and tells the driver only what the server
-// newly asks for.
+// The game's playback stream at a PulseAudio server, where SDL's pulseaudio driver reaches
+// libpulse through the dynamic linker (as Debian's SDL does). SDL offers no setting for the
+// stream's buffer and asks for one buffer only, which a busy machine empties whenever SDL's
+// audio thread waits a few ms for a core. So the game defines, ahead of libpulse, the three
+// calls SDL's driver makes for a stream (connect, write callback, write) and
+//  - asks for a buffer of `target` at the server, refilled whenever `request` of it has
+//    played (early requests), instead of SDL's single buffer;
+//  - tells SDL's driver only what the server newly asks for: libpulse reports the whole
+//    amount still asked for at each request, which the driver adds up, so that after its
+//    thread was held up it wrote several times what was asked for, and ran ahead of the
+//    game's clock.
+// A user's PULSE_LATENCY_MSEC is left to libpulse.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace cooldad::pulse_stream {
 
-// For the streams SDL's driver sets up from now on (nothing where the game was built without
-// libpulse).
-void configure();
-// Whether the last stream's write callback came through here (for the dropout test).
-[[nodiscard]] bool last_stream_counted();
+struct Buffering {
+  Nanos target = 0;   // held at the server once the stream plays
+  Nanos request = 0;  // played between two requests for more
+};
+
+// For the streams connected from now on (zero: leave them as SDL asks). False where the
+// game was built without libpulse, and nothing is set.
+bool configure(const Buffering& buffering);
+
+// What happened to the last stream connected, for the sound device's report.
+struct Report {
+  bool seen = false;     // its connect came through here
+  bool applied = false;  // with the buffering asked for
+};
+[[nodiscard]] Report last_stream();
 
 // What SDL's driver is told it may write: libpulse reports at each request the whole
 // amount still asked for, the driver adds up what it is told.

@@ -27,14 +27,17 @@ namespace {
 
 constexpr int kWantRate = 48000;
 constexpr int kWantFrames = 256;  // 5.3 ms a buffer: a small part of the latency
-// What a sound server is asked to hold (libpulse's PULSE_LATENCY_MSEC, unless the user set
-// it): SDL asks for one buffer only, which a busy machine empties while SDL's audio thread
-// waits for a core; about three quarters of this is the stream's buffer at the server, the
-// rest the server's own latency.
+// What a sound server holds of the game's stream (pulse_stream.h), and how much of it plays
+// between two of its requests for more: a delay of SDL's audio thread up to about the
+// difference (34 ms) does not empty it.
+constexpr Nanos kServerBuffer = 36'000'000;
+constexpr Nanos kServerRequest = 2'000'000;
+// Where the game cannot set up the stream itself (built without libpulse), libpulse is asked
+// for this latency (its PULSE_LATENCY_MSEC, unless the user set it).
 constexpr const char* kServerLatencyMs = "40";
 // From a step's time to the render of its first sample: one buffer and the callback's
-// jitter. The stream's buffer at the server (30 ms) and the server's own latency (up to
-// 10 ms) come on top: at most 50 ms in all.
+// jitter. The server's buffer (36 ms) and its sink's (one request, 2 ms) come on top: at most
+// 48 ms in all.
 constexpr Nanos kLag = 10'000'000;
 // The device thread's priority: a busy machine must not keep the sound server's requests
 // waiting.
@@ -379,8 +382,9 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cooldad");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal backend owns the signals
   // Before any thread of ours or of the sound libraries runs.
-  setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
-  pulse_stream::configure();
+  if (!pulse_stream::configure({kServerBuffer, kServerRequest})) {
+    setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
+  }
   d.server = pulse_server();
   d.last_end = steady_nanos();
   std::thread([state = impl_] { state->run(); }).detach();

@@ -12,10 +12,11 @@ namespace {
 constexpr Nanos kCatchUp = 30'000'000;
 // The longest a device may take to fill its buffer before its pace shows.
 constexpr Nanos kMaxWarmUp = 200'000'000;
-// Pace changes smaller than this are left alone: the asks of a device behind a sound server
-// beat against the server's own requests by a few ms, and a device clock 100 parts per
-// million off takes 40 s of sound to come this far.
-constexpr double kDeadBand = 4'000'000;
+// Pace changes smaller than this are left alone: the earliest asks of a window wander by a
+// fraction of a ms (a sound server's requests come every 2 ms), and a device clock 100 parts
+// per million off takes 15 s of sound to come this far. Each change taken in moves the tones
+// after it by that much against the device's own clock.
+constexpr double kDeadBand = 1'500'000;
 // A correction this large is also taken in while a tone sounds, at 1 % of the time played.
 constexpr Nanos kLoudShift = 5'000'000;
 
@@ -27,17 +28,25 @@ StepPlayer::StepPlayer(int rate, Nanos lag)
 bool StepPlayer::push(const SoundStep& step) {
   SoundStep s = step;
   if (any_pushed_ && s.start < last_end_) s.start = last_end_;
-  if (s.freq <= 0 || s.end <= s.start) return true;  // silence is what plays between steps
+  if (s.end > s.start && s.freq <= 0) {
+    // Silence is what plays between steps; what sounds before its end is known.
+    known_until_.store(std::max(known_until_.load(std::memory_order_relaxed), s.end),
+                       std::memory_order_release);
+  }
+  if (s.freq <= 0 || s.end <= s.start) return true;
   const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
   if (tail - head_.load(std::memory_order_acquire) >= kCapacity) return false;
   slots_[tail % kCapacity] = {s, generation_.load(std::memory_order_relaxed)};
   tail_.store(tail + 1, std::memory_order_release);
   last_end_ = s.end;
   any_pushed_ = true;
+  known_until_.store(std::max(known_until_.load(std::memory_order_relaxed), s.end),
+                     std::memory_order_release);
   return true;
 }
 
 void StepPlayer::stop() {
+  known_until_.store(0, std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
   any_pushed_ = false;
 }
@@ -146,6 +155,16 @@ bool StepPlayer::follow_clock(Nanos now, int n) {
   return true;
 }
 
+void StepPlayer::hold_at_horizon(Nanos now) {
+  // Every step pushed ends by `known`, and a later one starts at `now` at the earliest: what
+  // this buffer rendered past the horizon was silence, and game time stops there.
+  const Nanos horizon = std::max(now, known_until_.load(std::memory_order_acquire));
+  if (cursor_ <= horizon) return;
+  if (have_reference_) reference_ -= static_cast<double>(cursor_ - horizon);  // plays earlier
+  cursor_ = horizon;
+  cursor_frac_ = 0.0;
+}
+
 void StepPlayer::correct(int n) {
   if (pending_ == 0) return;
   const double span = n * ns_per_sample_;
@@ -194,6 +213,7 @@ void StepPlayer::render(float* out, int n, Nanos now) {
   const double whole = std::floor(advance);
   cursor_ += static_cast<Nanos>(whole);
   cursor_frac_ = advance - whole;
+  hold_at_horizon(now);
   silent_.store(synth_.silent() && front() == nullptr, std::memory_order_release);
 }
 

@@ -24,7 +24,8 @@ namespace cooldad {
 // in each (late asks say nothing): a lasting change (a clock that runs slow or fast against the
 // game clock, or playback that fell behind after an underrun) is taken in while nothing sounds, so
 // no tone changes length. A buffer that comes more than kMaxLate behind re-anchors (the device
-// stalled).
+// stalled). Game time is never rendered past the time a buffer is asked for, unless the steps
+// pushed reach further: where the device's pace would take it there, it waits in silence.
 class StepPlayer {
  public:
   static constexpr int kCapacity = 1024;           // steps in flight
@@ -64,6 +65,11 @@ class StepPlayer {
 
   // False while the device fills its buffer after an anchor: the buffer is silence.
   bool follow_clock(Nanos now, int n);
+  // After a render: no game time is rendered past the later of `now` and the end of the last
+  // step pushed, as a step may still come for it (the game hands a step over by its start).
+  // A device that plays faster than the game's clock, or one that stalled while it filled its
+  // buffer, would otherwise render a step that comes at its time after a silence as silence.
+  void hold_at_horizon(Nanos now);
   // Takes in the pending pace correction while nothing sounds (or a large one slowly).
   void correct(int n);
   // The oldest step still to play, after dropping those pushed before the last stop().
@@ -87,6 +93,7 @@ class StepPlayer {
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<bool> restart_{true};
   std::atomic<bool> silent_{true};
+  std::atomic<Nanos> known_until_{0};  // game time up to which every step has been pushed
   // Consumer side.
   std::uint32_t seen_generation_ = 0;
   Nanos cursor_ = 0;          // game time of the next sample, whole ns
