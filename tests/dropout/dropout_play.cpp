@@ -213,7 +213,7 @@ int play(const std::string& schedule_file, Nanos stall) {
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
   }
-  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream().applied) {
+  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream_buffered()) {
     throw std::runtime_error("SDL's driver set up its stream without the game's buffering");
   }
   std::ofstream out(schedule_file);

@@ -1,13 +1,12 @@
 #include "platform/audio/pulse_stream.h"
 
-#include <atomic>
-
 #if COOLDAD_HAVE_LIBPULSE
 
 #include <dlfcn.h>
 #include <pulse/sample.h>
 #include <pulse/stream.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -17,7 +16,6 @@ namespace {
 
 std::atomic<Nanos> g_target{0};
 std::atomic<Nanos> g_request{0};
-std::atomic<bool> g_seen{false};
 std::atomic<bool> g_applied{false};
 
 // libpulse's own definition of a call defined here.
@@ -63,8 +61,8 @@ bool configure(const Buffering& buffering) {
   return true;
 }
 
-Report last_stream() {
-  return {g_seen.load(), g_applied.load()};
+bool last_stream_buffered() {
+  return g_applied.load();
 }
 
 }  // namespace cooldad::pulse_stream
@@ -72,7 +70,6 @@ Report last_stream() {
 using cooldad::Nanos;
 using cooldad::pulse_stream::g_applied;
 using cooldad::pulse_stream::g_request;
-using cooldad::pulse_stream::g_seen;
 using cooldad::pulse_stream::g_target;
 using cooldad::pulse_stream::next;
 using cooldad::pulse_stream::writer;
@@ -86,7 +83,6 @@ int pa_stream_connect_playback(pa_stream* stream, const char* dev, const pa_buff
                      const pa_cvolume*, pa_stream*);
   static const auto real = next<Fn>("pa_stream_connect_playback");
   if (real == nullptr) return -PA_ERR_NOTIMPLEMENTED;
-  g_seen.store(true);
   g_applied.store(false);
   const Nanos target = g_target.load();
   const Nanos request = g_request.load();
@@ -153,8 +149,8 @@ bool configure(const Buffering& /*buffering*/) {
   return false;
 }
 
-Report last_stream() {
-  return {};
+bool last_stream_buffered() {
+  return false;
 }
 
 }  // namespace cooldad::pulse_stream

@@ -28,12 +28,8 @@ struct Buffering {
 // game was built without libpulse, and nothing is set.
 bool configure(const Buffering& buffering);
 
-// What happened to the last stream connected, for the sound device's report.
-struct Report {
-  bool seen = false;     // its connect came through here
-  bool applied = false;  // with the buffering asked for
-};
-[[nodiscard]] Report last_stream();
+// Whether the last stream connected got the buffering asked for (for the dropout test).
+[[nodiscard]] bool last_stream_buffered();
 
 // What SDL's driver is told it may write: libpulse reports at each request the whole
 // amount still asked for, the driver adds up what it is told.
