@@ -405,7 +405,7 @@ TEST(StepPlayer, ANoteHandedOverAtItsStartAfterASilencePlaysWhole) {
   StepPlayer player(kRate, kLag);
   std::vector<SoundStep> steps;
   for (int k = 0; k < 10; ++k) {
-    const Nanos at = kT0 + 200 * kMs + k * 400 * kMs;
+    const Nanos at = kT0 + 200 * kMs + static_cast<Nanos>(k) * 400 * kMs;
     steps.push_back({at, at + 100 * kMs, 300 + k * 20});
   }
   std::vector<float> out;

@@ -121,7 +121,7 @@ TEST(DropoutCheck, NotesAfterAReopenAreFoundAtTheNewLatency) {
 TEST(DropoutCheck, TakesTheDevicesClockFromTheOnsetsUpToALimit) {
   std::vector<SoundStep> steps;
   for (int k = 0; k < 40; ++k) {
-    const Nanos at = kT0 + k * 150 * kMs;
+    const Nanos at = kT0 + static_cast<Nanos>(k) * 150 * kMs;
     steps.push_back({at, at + 100 * kMs, 330 + (k % 3) * 30});
   }
   const std::vector<std::int16_t> exact = record(steps);

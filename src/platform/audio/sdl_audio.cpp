@@ -28,15 +28,15 @@ namespace {
 constexpr int kWantRate = 48000;
 constexpr int kWantFrames = 256;  // 5.3 ms a buffer: a small part of the latency
 // What a sound server holds of the game's stream (pulse_stream.h), and how much of it plays
-// between two of its requests for more: a delay of SDL's audio thread up to about the
-// difference (34 ms) does not empty it.
-constexpr Nanos kServerBuffer = 36'000'000;
-constexpr Nanos kServerRequest = 2'000'000;
+// between two of its requests for more (also the sink's own buffer): a delay of SDL's audio
+// thread up to about the difference (30 ms) does not empty it.
+constexpr Nanos kServerBuffer = 34'000'000;
+constexpr Nanos kServerRequest = 4'000'000;
 // Where the game cannot set up the stream itself (built without libpulse), libpulse is asked
 // for this latency (its PULSE_LATENCY_MSEC, unless the user set it).
 constexpr const char* kServerLatencyMs = "40";
 // From a step's time to the render of its first sample: one buffer and the callback's
-// jitter. The server's buffer (36 ms) and its sink's (one request, 2 ms) come on top: at most
+// jitter. The server's buffer (34 ms) and its sink's (one request, 4 ms) come on top: at most
 // 48 ms in all.
 constexpr Nanos kLag = 10'000'000;
 // The device thread's priority: a busy machine must not keep the sound server's requests

@@ -13,8 +13,8 @@ constexpr Nanos kCatchUp = 30'000'000;
 // The longest a device may take to fill its buffer before its pace shows.
 constexpr Nanos kMaxWarmUp = 200'000'000;
 // Pace changes smaller than this are left alone: the earliest asks of a window wander by a
-// fraction of a ms (a sound server's requests come every 2 ms), and a device clock 100 parts
-// per million off takes 15 s of sound to come this far. Each change taken in moves the tones
+// fraction of a ms (a sound server's requests come every few ms), and a device clock 100
+// parts per million off takes 15 s of sound to come this far. Each change taken in moves the tones
 // after it by that much against the device's own clock.
 constexpr double kDeadBand = 1'500'000;
 // A correction this large is also taken in while a tone sounds, at 1 % of the time played.
