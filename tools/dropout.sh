@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The dropout test: the game plays through a private PulseAudio server (a null sink) beside
 # one busy loop per core, the sink's monitor is recorded, and every tone in the recording is
-# checked against the sound queue's schedule: onset, length, frequency, no break inside.
+# checked against the sound queue's schedule: onset, length, frequency, no break inside; and
+# the server's stream must never have run dry.
 #   tools/dropout.sh [N] [--stall MS] [--no-load]
 # N plays (default 1); --stall also holds SDL's audio threads up for MS ms every 400 ms.
 # Needs the dropout_play target of the build directory $BUILD (default build-test).
@@ -41,7 +42,8 @@ export PULSE_SERVER="unix:$socket"
 # so that what is measured is the game's buffering, not a stalled server.
 server_cpus=()
 (($(nproc) > 1)) && server_cpus=(taskset -c "1-$(($(nproc) - 1))")
-"${server_cpus[@]}" pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
+# At debug level the server logs each time a stream it plays from ran dry ("Implicit underrun").
+"${server_cpus[@]}" pulseaudio --log-level=debug --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
   --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
   --load="module-null-sink sink_name=tap rate=48000 channels=1" >"$dir/server.log" 2>&1 &
 pids+=($!)
@@ -77,6 +79,7 @@ for n in $(seq "$plays"); do
   ) >"$dir/latency$n.txt" &
   sampler=$!
   pids+=("$sampler")
+  dry_before=$(grep -c "Implicit underrun" "$dir/server.log" || true)
   args=(play "$dir/schedule$n.txt")
   ((stall > 0)) && args+=(--stall "$stall")
   start=$(date +%s.%N)
@@ -91,6 +94,11 @@ for n in $(seq "$plays"); do
   [ -n "$latency" ] && echo "server: $latency"
   if ! out=$("$player" check "$dir/schedule$n.txt" "$wav"); then failed=1; fi
   echo "$out"
+  # A stream that ran dry may still sound whole (the sink rewinds and renders again what came
+  # late), but the buffering has failed.
+  dry=$(($(grep -c "Implicit underrun" "$dir/server.log" || true) - dry_before))
+  echo "server: the stream ran dry $dry times"
+  ((dry == 0)) || failed=1
   breaks=$(echo "$out" | sed -n 's/.*breaks \([0-9]*\),.*/\1/p')
   total_breaks=$((total_breaks + ${breaks:-0}))
 done
