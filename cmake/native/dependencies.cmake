@@ -1,5 +1,5 @@
 # The real machine's libraries: ncursesw and SDL2, as the target cooldad_native_deps, and
-# libpulse where there is one (the game counts a PulseAudio server's requests for SDL).
+# libpulse where there is one (the game sets up its stream at a PulseAudio server).
 #
 # pkg-config first (Debian, the BSDs' ports, MacPorts, Homebrew), then CMake's own modules:
 # FindCurses asked for the wide library, and the package configuration files SDL2 installs.
@@ -61,7 +61,8 @@ else()
   message(STATUS "SDL2: its CMake package (${SDL2_VERSION})")
 endif()
 
-# Optional: without it SDL's pulseaudio driver counts the server's requests itself.
+# Optional: without it SDL's stream gets libpulse's PULSE_LATENCY_MSEC instead, and SDL's
+# driver counts the server's requests itself.
 if(TARGET PkgConfig::PULSE)
   target_link_libraries(cooldad_native_deps INTERFACE PkgConfig::PULSE)
   target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
@@ -75,7 +76,7 @@ else()
     target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
     message(STATUS "libpulse: ${PULSE_LIBRARY}")
   else()
-    message(STATUS "libpulse: not found; SDL's driver counts the sound server's requests")
+    message(STATUS "libpulse: not found; the sound server's stream gets libpulse's own buffering")
   endif()
 endif()
 

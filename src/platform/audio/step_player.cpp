@@ -28,18 +28,16 @@ StepPlayer::StepPlayer(int rate, Nanos lag)
 bool StepPlayer::push(const SoundStep& step) {
   SoundStep s = step;
   if (any_pushed_ && s.start < last_end_) s.start = last_end_;
-  if (s.end > s.start && s.freq <= 0) {
-    // Silence is what plays between steps; what sounds before its end is known.
-    known_until_.store(std::max(known_until_.load(std::memory_order_relaxed), s.end),
-                       std::memory_order_release);
+  if (s.end <= s.start) return true;
+  if (s.freq > 0) {  // silence is what plays between steps: it takes no slot
+    const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - head_.load(std::memory_order_acquire) >= kCapacity) return false;
+    slots_[tail % kCapacity] = {s, generation_.load(std::memory_order_relaxed)};
+    tail_.store(tail + 1, std::memory_order_release);
+    last_end_ = s.end;
+    any_pushed_ = true;
   }
-  if (s.freq <= 0 || s.end <= s.start) return true;
-  const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
-  if (tail - head_.load(std::memory_order_acquire) >= kCapacity) return false;
-  slots_[tail % kCapacity] = {s, generation_.load(std::memory_order_relaxed)};
-  tail_.store(tail + 1, std::memory_order_release);
-  last_end_ = s.end;
-  any_pushed_ = true;
+  // What sounds before the end of this step is known (after the slot, for the consumer).
   known_until_.store(std::max(known_until_.load(std::memory_order_relaxed), s.end),
                      std::memory_order_release);
   return true;
