@@ -82,14 +82,14 @@ for n in $(seq "$plays"); do
   dry_before=$(grep -c "Implicit underrun" "$dir/server.log" || true)
   args=(play "$dir/schedule$n.txt")
   ((stall > 0)) && args+=(--stall "$stall")
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   "$player" "${args[@]}"
-  seconds=$(echo "$(date +%s.%N) - $start" | bc)
+  seconds=$((($(date +%s%N) - start) / 1000000000))
   kill "$sampler" 2>/dev/null || true
   sleep 0.3
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null || true
-  echo "== play $n of $plays (${seconds%.*} s, load $load, stall ${stall} ms)"
+  echo "== play $n of $plays (${seconds} s, load $load, stall ${stall} ms)"
   latency=$(grep -m1 "Buffer" "$dir/latency$n.txt" || true)
   [ -n "$latency" ] && echo "server: $latency"
   if ! out=$("$player" check "$dir/schedule$n.txt" "$wav"); then failed=1; fi
