@@ -1,14 +1,17 @@
-// The speaker through SDL itself: the file-writing driver for sound, the null drivers for
-// a machine without any.
+// The speaker through both outputs: SDL's file-writing driver, the game's own stream at a
+// private sound server (recorded from its sink), and SDL's null drivers for a machine
+// without any sound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "audio_analysis.h"
 #include "platform/audio/sdl_audio.h"
+#include "sound_server_support.h"
 
 namespace cooldad {
 namespace {
@@ -36,6 +40,10 @@ class Env {
     const char* old = std::getenv(name);
     saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
     setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    set(name, "");
+    unsetenv(name);
   }
   ~Env() {
     for (std::size_t k = saved_.size(); k-- > 0;) {
@@ -165,6 +173,101 @@ TEST_F(AudioDevice, ClosesWhenIdleAndOpensAgainForTheNextStep) {
   ASSERT_EQ(tones.size(), 1U);
   EXPECT_NEAR(tones[0].freq, 400, 1.5);
   EXPECT_NEAR((tones[0].end - tones[0].begin) / 48.0, 2 * kTickMs + 1, 5);
+}
+
+// The game's own stream at a private server, its sink's monitor recorded while it plays.
+class ServerStream : public AudioDevice {
+ protected:
+  void SetUp() override {
+    AudioDevice::SetUp();
+    const std::string why = server_.start();
+    if (why.find("not installed") != std::string::npos) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    const fs::path root = server_.dir();
+    env_.unset("SDL_AUDIODRIVER");
+    env_.unset("PULSE_LATENCY_MSEC");
+    env_.set("HOME", (root / "home").string());
+    env_.set("XDG_RUNTIME_DIR", (root / "xdg").string());
+    env_.set("XDG_CONFIG_HOME", (root / "config").string());
+    env_.set("PULSE_SERVER", server_.address());
+  }
+  // The sink's monitor as floats, recorded while `play` runs.
+  std::vector<float> record(const std::function<void()>& play) {
+    const fs::path wav = dir_ / "out.wav";
+    std::string pid = server_.run(
+        "parecord --device=tap.monitor --format=s16le --rate=48000 --channels=1 "
+        "--file-format=wav --latency-msec=20 '" +
+        wav.string() + "' >/dev/null 2>&1 & echo $!");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    // parecord writes nothing for about a second.
+    EXPECT_TRUE(eventually([&] { return fs::exists(wav) && fs::file_size(wav) > 48000; }));
+    play();
+    command_output("kill -INT " + pid + "; while kill -0 " + pid +
+                   " 2>/dev/null; do sleep 0.05; done");
+    std::ifstream in(wav, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t data = bytes.find("data");
+    std::vector<float> samples;
+    for (std::size_t k = data + 8; data != std::string::npos && k + 1 < bytes.size(); k += 2) {
+      std::int16_t v = 0;
+      std::memcpy(&v, bytes.data() + k, 2);
+      samples.push_back(static_cast<float>(v) / 32768.0F);
+    }
+    return samples;
+  }
+
+  PrivateSoundServer server_;
+};
+
+// Opens at the server with the game's buffering, plays the schedule whole and in tune, and
+// does so again after it closed for silence and opened again.
+TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
+  StderrCapture err(dir_ / "stderr.txt");
+  std::string sink_inputs;
+  const auto samples = record([&] {
+    SdlAudio audio;
+    ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
+    EXPECT_EQ(audio.driver(), "pulseaudio");
+    EXPECT_EQ(audio.rate(), 48000);
+    EXPECT_EQ(audio.buffer_frames(), 192);  // the server asks every 4 ms
+    Nanos start = steady_now() + 50'000'000;
+    audio.schedule({start, start + 3 * kTick, 300});
+    audio.schedule({start + 3 * kTick, start + 6 * kTick, 257});
+    sleep_until(start + 6 * kTick + 100'000'000);
+    sink_inputs = server_.run("pactl list sink-inputs");
+    sleep_until(start + 6 * kTick + 2'600'000'000);  // closed meanwhile
+    start = steady_now() + 2'000'000;
+    audio.schedule({start, start + 2 * kTick, 400});
+    sleep_until(start + 2 * kTick + 200'000'000);
+    audio.close();
+  });
+  EXPECT_EQ(err.finish(), "");
+  // The server holds 34 ms of the stream (with adjust-latency it would hold about half).
+  EXPECT_NE(sink_inputs.find("Buffer Latency: 34000 usec"), std::string::npos) << sink_inputs;
+
+  const auto tones = audio_test::find_tones(samples, 48000, 480);
+  ASSERT_EQ(tones.size(), 3U);
+  const double expected[][2] = {{300, 3 * kTickMs}, {257, 3 * kTickMs + 1}, {400, 2 * kTickMs + 1}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(tones[k].freq, expected[k][0], 1.5);
+    EXPECT_NEAR((tones[k].end - tones[k].begin) / 48.0, expected[k][1], 5);
+  }
+}
+
+// Where nothing answers at the address, SDL's drivers take over (all but its own client of
+// the same server), quietly.
+TEST_F(ServerStream, NoServerAtTheAddressLeavesTheSoundToSdl) {
+  env_.set("PULSE_SERVER", "unix:" + (dir_ / "nothing-here").string());
+  StderrCapture err(dir_ / "stderr.txt");
+  {
+    SdlAudio audio;
+    audio.wait_ready(std::chrono::seconds(5));  // a card, if this machine has one
+    EXPECT_NE(audio.driver(), "pulseaudio");
+    EXPECT_NE(audio.driver(), "");
+    audio.close();
+  }
+  EXPECT_EQ(err.finish(), "");
 }
 
 struct Silent {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "process_support.h"
+#include "sound_server_support.h"
 
 namespace {
 
@@ -40,43 +40,17 @@ std::optional<double> within(double limit, const std::function<bool()>& done) {
 class SoundServer : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"tmux", "pulseaudio", "pactl"}) {
-      if (command_output(std::string("command -v ") + tool).empty())
-        GTEST_SKIP() << tool << " is not installed";
-    }
-    std::string pattern = (fs::temp_directory_path() / "cooldad-server-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    for (const char* sub : {"home", "xdg/pulse", "config"}) fs::create_directories(dir_ / sub);
-    env_ = "HOME='" + (dir_ / "home").string() + "' XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() +
-           "' XDG_CONFIG_HOME='" + (dir_ / "config").string() + "' PULSE_SERVER='" + server() + "'";
-    const std::string socket = (dir_ / "xdg/pulse/native").string();
-    command_output(
-        "env " + env_ +
-        " pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no "
-        "--load='module-native-protocol-unix socket=" +
-        socket + " auth-anonymous=1' --load='module-null-sink sink_name=tap' >'" +
-        (dir_ / "server.log").string() + "' 2>&1 & echo $! > '" + (dir_ / "server.pid").string() +
-        "'");
-    server_pid_ = std::stoi(read_file(dir_ / "server.pid"));
-    ASSERT_TRUE(within(10, [&] {
-      return command_output("env " + env_ + " pactl info 2>&1").find("Server Name") !=
-             std::string::npos;
-    })) << read_file(dir_ / "server.log");
+    if (command_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    const std::string why = server_.start();
+    if (why.find("not installed") != std::string::npos) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    dir_ = server_.dir();
   }
   void TearDown() override {
-    if (dir_.empty()) return;
     if (pane_) tmux("kill-server");
-    if (server_pid_ > 0) {
-      kill(server_pid_, SIGCONT);
-      kill(server_pid_, SIGTERM);
-    }
-    fs::remove_all(dir_);
   }
 
-  [[nodiscard]] std::string server() const {
-    return "unix:" + (dir_ / "xdg/pulse/native").string();
-  }
+  [[nodiscard]] std::string server() const { return server_.address(); }
   std::string tmux(const std::string& args) {
     return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
                           " 2>&1");
@@ -87,7 +61,7 @@ class SoundServer : public testing::Test {
   void start_game() {
     std::ofstream script(dir_ / "pane.sh");
     script << "cd '" << dir_.string() << "'\n"
-           << "sh -c 'echo $$ > pid; exec env " << env_
+           << "sh -c 'echo $$ > pid; exec env " << server_.env()
            << " TERM=tmux-256color ASAN_OPTIONS=detect_leaks=0 " << COOLDAD_BINARY
            << " 2> stderr'\necho $? > status.part && mv status.part status\nexec sleep 600\n";
     script.close();
@@ -120,12 +94,11 @@ class SoundServer : public testing::Test {
                   })
         .has_value();
   }
-  void stop_server() const { kill(server_pid_, SIGSTOP); }
+  void stop_server() const { server_.stop(); }
   void stopped_mid_game(bool signal);
 
+  cooldad::PrivateSoundServer server_;
   fs::path dir_;
-  std::string env_;
-  pid_t server_pid_ = -1;
   bool pane_ = false;
 };
 

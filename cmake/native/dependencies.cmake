@@ -1,5 +1,5 @@
 # The real machine's libraries: ncursesw and SDL2, as the target cooldad_native_deps, and
-# libpulse where there is one (the game sets up its stream at a PulseAudio server).
+# libpulse where there is one (the game's own stream at a PulseAudio server).
 #
 # pkg-config first (Debian, the BSDs' ports, MacPorts, Homebrew), then CMake's own modules:
 # FindCurses asked for the wide library, and the package configuration files SDL2 installs.
@@ -13,12 +13,16 @@ if(APPLE)
   endforeach()
 endif()
 
+option(COOLDAD_LIBPULSE "Play through a PulseAudio server with libpulse where one answers" ON)
+
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
   # CMAKE_PREFIX_PATH also reaches pkg-config (PKG_CONFIG_USE_CMAKE_PREFIX_PATH).
   pkg_check_modules(NCURSESW QUIET IMPORTED_TARGET ncursesw)
   pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
-  pkg_check_modules(PULSE QUIET IMPORTED_TARGET libpulse)
+  if(COOLDAD_LIBPULSE)
+    pkg_check_modules(PULSE QUIET IMPORTED_TARGET libpulse)
+  endif()
 endif()
 
 add_library(cooldad_native_deps INTERFACE)
@@ -61,9 +65,11 @@ else()
   message(STATUS "SDL2: its CMake package (${SDL2_VERSION})")
 endif()
 
-# Optional: without it SDL's stream gets libpulse's PULSE_LATENCY_MSEC instead, and SDL's
-# driver counts the server's requests itself.
-if(TARGET PkgConfig::PULSE)
+# Optional: without it SDL's own pulseaudio driver reaches a sound server, with libpulse's
+# default buffering for a latency of 40 ms.
+if(NOT COOLDAD_LIBPULSE)
+  message(STATUS "libpulse: not used; a sound server is reached through SDL's driver")
+elseif(TARGET PkgConfig::PULSE)
   target_link_libraries(cooldad_native_deps INTERFACE PkgConfig::PULSE)
   target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
   message(STATUS "libpulse: pkg-config (${PULSE_VERSION})")
@@ -76,7 +82,7 @@ else()
     target_compile_definitions(cooldad_native_deps INTERFACE COOLDAD_HAVE_LIBPULSE=1)
     message(STATUS "libpulse: ${PULSE_LIBRARY}")
   else()
-    message(STATUS "libpulse: not found; the sound server's stream gets libpulse's own buffering")
+    message(STATUS "libpulse: not found; a sound server is reached through SDL's driver")
   endif()
 endif()
 

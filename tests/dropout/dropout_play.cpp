@@ -2,7 +2,7 @@
 //   dropout_play play SCHEDULE [--stall MS]   plays the title, the answers a, c, b and the
 //       end screen in real time (pauses under 4.5 s cut to 0.3 s; the 5-s pause before the
 //       end screen kept, so the device closes and opens again) and writes every sound step
-//       to SCHEDULE. --stall holds SDL's audio threads up for MS ms every 400 ms (core 0,
+//       to SCHEDULE. --stall holds the sound output's thread up for MS ms every 400 ms (core 0,
 //       taken by a real-time spinner, while the game's own threads keep the other cores), as
 //       a busy machine does now and then.
 //   dropout_play check SCHEDULE RECORDING.wav   compares a recording of the speaker with
@@ -28,7 +28,6 @@
 
 #include "dropout/dropout_analysis.h"
 #include "game/run.h"
-#include "platform/audio/pulse_stream.h"
 #include "platform/audio/sdl_audio.h"
 
 namespace {
@@ -138,9 +137,9 @@ cpu_set_t other_cores() {
   return set;
 }
 
-// Holds SDL's audio thread and its sound server connection's thread off every core now and
-// then: both are pinned to core 0 while a real-time spinner runs there for `stall`. Every
-// other thread stays off core 0, so that only these two are held up.
+// Holds the sound output's thread (the one that takes the server's requests and renders)
+// off every core now and then: it is pinned to core 0 while a real-time spinner runs there
+// for `stall`. Every other thread stays off core 0, so that only this one is held up.
 class Staller {
  public:
   explicit Staller(Nanos stall) : stall_(stall) {
@@ -167,7 +166,7 @@ class Staller {
       std::ifstream comm(task.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      if (name.rfind("SDLAudio", 0) == 0 || name == "PulseHotplug") {
+      if (name == "PulseOutput" || name.rfind("SDLAudio", 0) == 0) {
         sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one, &one);
       }
     }
@@ -213,8 +212,9 @@ int play(const std::string& schedule_file, Nanos stall) {
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));
   }
-  if (player.driver() == "pulseaudio" && !cooldad::pulse_stream::last_stream_buffered()) {
-    throw std::runtime_error("SDL's driver set up its stream without the game's buffering");
+  if (player.driver() != "pulseaudio") {
+    throw std::runtime_error("the sound went through " + player.driver() +
+                             ", not the game's own stream at the server");
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';

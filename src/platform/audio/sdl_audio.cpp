@@ -1,8 +1,5 @@
 #include "platform/audio/sdl_audio.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,12 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/pulse_stream.h"
+#include "platform/audio/sound_output.h"
+#include "platform/audio/stderr_gate.h"
 #include "platform/audio/step_player.h"
 #include "platform/system_clock.h"
 
@@ -26,101 +23,20 @@ namespace cooldad {
 namespace {
 
 constexpr int kWantRate = 48000;
-constexpr int kWantFrames = 256;  // 5.3 ms a buffer: a small part of the latency
-// What a sound server holds of the game's stream (pulse_stream.h), and how much of it plays
-// between two of its requests for more (also the sink's own buffer): a delay of SDL's audio
-// thread up to about the difference (30 ms) does not empty it.
-constexpr Nanos kServerBuffer = 34'000'000;
-constexpr Nanos kServerRequest = 4'000'000;
-// Where the game cannot set up the stream itself (built without libpulse), libpulse is asked
-// for this latency (its PULSE_LATENCY_MSEC, unless the user set it).
+// Where SDL's own driver reaches a sound server (SDL_AUDIODRIVER chose it, or the game was
+// built without libpulse), libpulse is asked for this latency (its PULSE_LATENCY_MSEC,
+// unless the user set it).
 constexpr const char* kServerLatencyMs = "40";
 // From a step's time to the render of its first sample: one buffer and the callback's
-// jitter. The server's buffer (34 ms) and its sink's (one request, 4 ms) come on top: at most
-// 48 ms in all.
+// jitter. Through a sound server its buffer (34 ms) and its sink's (one request, 4 ms) come
+// on top: at most 48 ms in all.
 constexpr Nanos kLag = 10'000'000;
-// The device thread's priority: a busy machine must not keep the sound server's requests
-// waiting.
+// The device thread's priority, inherited by the output's threads: a busy machine must not
+// keep the sound server's requests waiting.
 constexpr int kNice = -10;
-// How long the device stays open after the last step. An open device costs SDL's audio
-// thread a wake-up every buffer (about 2 % of a core through a sound server), paused or not.
+// How long the device stays open after the last step. An open device costs its thread a
+// wake-up every buffer (about 1 % of a core through a sound server); closing it saves that.
 constexpr Nanos kIdleClose = 2'000'000'000;
-
-void quiet_sdl_log(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
-                   const char* /*message*/) {}
-
-void quiet_alsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
-                const char* /*fmt*/, ...) {}
-
-// alsa-lib reports failures on stderr unless given a handler; reach it only if SDL has
-// already brought the library in.
-void quiet_alsa_lib() {
-  void* lib = dlopen("libasound.so.2", RTLD_NOLOAD | RTLD_NOW);
-  if (lib == nullptr) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  // NOLINTNEXTLINE(bugprone-casting-through-void): dlsym hands back functions as void*
-  auto* set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
-  if (set != nullptr) set(&quiet_alsa);
-  dlclose(lib);
-}
-
-// Points fd 2 at /dev/null while the sound libraries may print there (stderr is the game's
-// screen). Muting nests; release() ends every mute at once, including those of a device
-// thread that is stuck in a library call, whose later unmute then does nothing.
-class StderrGate {
- public:
-  static StderrGate& get() {
-    static auto* gate = new StderrGate;  // never destroyed: a stuck thread may outlive main
-    return *gate;
-  }
-  unsigned mute() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (depth_++ == 0) {
-      std::fflush(stderr);
-      saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-      const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-      if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-      if (null >= 0) ::close(null);
-    }
-    return generation_;
-  }
-  void unmute(unsigned generation) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_ || depth_ == 0) return;
-    if (--depth_ == 0) give_back();
-  }
-  void release() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (depth_ > 0) give_back();
-    depth_ = 0;
-    ++generation_;
-  }
-
- private:
-  void give_back() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
-  std::mutex mutex_;
-  int depth_ = 0;
-  int saved_ = -1;
-  unsigned generation_ = 0;
-};
-
-class StderrMuted {
- public:
-  StderrMuted() : generation_(StderrGate::get().mute()) {}
-  ~StderrMuted() { StderrGate::get().unmute(generation_); }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  unsigned generation_;
-};
 
 // Signals go to the game's thread, never to the device's or to the threads the sound
 // libraries start from it.
@@ -152,7 +68,11 @@ struct SdlAudio::Impl {
   Impl() : player(kWantRate, kLag) {}
 
   StepPlayer player;
-  std::string server;  // the sound server the pulseaudio driver would use, if any
+  std::string server;  // the sound server libpulse would reach, if any
+  // The device's thread's own once it runs: the game's stream at that server (null where it
+  // is not tried), then the output in use.
+  std::unique_ptr<SoundOutput> output;
+  bool skip_server_in_sdl = false;  // SDL's own pulseaudio driver is not tried
 
   std::mutex mutex;
   std::condition_variable wake;     // the device's thread waits on it
@@ -161,139 +81,109 @@ struct SdlAudio::Impl {
   Phase phase = Phase::starting;
   bool quit = false;
   bool want_open = false;
-  bool live = false;  // the callback may run: only it consumes the player's steps
-  bool failed = false;
-  bool abandoned = false;
+  bool live = false;  // a render may run: only it consumes the player's steps
   Nanos last_end = 0;
   std::string problem;
   std::string driver;
   int rate = 0;
   int frames = 0;
-  // The device's thread's own.
-  SDL_AudioSpec spec{};
-  SDL_AudioDeviceID device = 0;
-  bool sdl_up = false;
-  std::atomic<Nanos> last_callback{0};
+  std::atomic<Nanos> last_render{0};
 
-  static void callback(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<Impl*>(user);
-    const Nanos now = steady_nanos();
-    self->last_callback.store(now, std::memory_order_relaxed);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): SDL's buffer is F32
-    self->player.render(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)),
-                        now);
+  // The output's thread.
+  void render(float* out, int n, Nanos now) {
+    last_render.store(now, std::memory_order_relaxed);
+    // The first open may have got another rate; nothing else renders meanwhile.
+    if (const int r = output->rate(); r != player.rate()) player.set_rate(r);
+    player.render(out, n, now);
+  }
+  SoundOutput::Render renderer() {
+    return [this](float* out, int n, Nanos now) { render(out, n, now); };
   }
 
   void run();
-  bool start_sdl();
-  SDL_AudioDeviceID open_device(int allowed_changes);
+  bool start();
+  bool open(bool first);
   void keep();
   void close_device();
-  void set_phase(Phase next) {
+  void set_driver() {
     const std::lock_guard<std::mutex> lock(mutex);
-    phase = next;
-    changed.notify_all();
+    driver = output->driver();
   }
   void fail(const std::string& why) {
     const std::lock_guard<std::mutex> lock(mutex);
     problem = why.empty() ? "no audio device could be opened" : why;
-    failed = true;
     phase = Phase::failed;
+    live = false;
     changed.notify_all();
   }
   // The line for a device that was left behind, from where its thread is stuck.
   [[nodiscard]] std::string stuck_reason() const;
 };
 
-SDL_AudioDeviceID SdlAudio::Impl::open_device(int allowed_changes) {
-  const StderrMuted muted;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &spec, &have, allowed_changes);
-  if (id != 0 && allowed_changes != 0) {  // only the first open
-    spec.freq = have.freq;
-    spec.samples = have.samples;
-  }
-  return id;
-}
-
-bool SdlAudio::Impl::start_sdl() {
-  {
-    const StderrMuted muted;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      fail(SDL_GetError());
-      return false;
-    }
-  }
-  sdl_up = true;
-  quiet_alsa_lib();
-  const char* name = SDL_GetCurrentAudioDriver();
+bool SdlAudio::Impl::open(bool first) {
   {
     const std::lock_guard<std::mutex> lock(mutex);
-    driver = name != nullptr ? name : "";
-  }
-  if (name != nullptr && std::string(name) == "dummy") {
-    fail("the audio driver \"dummy\" plays no sound");
-    return false;
-  }
-  spec.freq = kWantRate;
-  spec.format = AUDIO_F32SYS;
-  spec.channels = 1;
-  spec.samples = kWantFrames;
-  spec.callback = &Impl::callback;
-  spec.userdata = this;
-  set_phase(Phase::opening);
-  device = open_device(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) {
-    fail(SDL_GetError());
-    return false;
-  }
-  player.set_rate(spec.freq);
-  player.restart_clock();
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    rate = spec.freq;
-    frames = spec.samples;
-    live = true;
-    phase = Phase::open;
-    // The first tone is usually not far off: stay open a while.
-    last_end = std::max(last_end, steady_nanos());
+    phase = Phase::opening;
+    live = true;  // from here on the output may render
     changed.notify_all();
   }
-  SDL_PauseAudioDevice(device, 0);
+  player.restart_clock();
+  const bool ok = output->open(kWantRate, renderer());
+  const std::lock_guard<std::mutex> lock(mutex);
+  driver = output->driver();
+  if (!ok) {
+    live = false;
+    return false;
+  }
+  rate = output->rate();
+  frames = output->buffer_frames();
+  phase = Phase::open;
+  // The first tone is usually not far off: stay open a while.
+  if (first) last_end = std::max(last_end, steady_nanos());
+  changed.notify_all();
   return true;
+}
+
+// The game's own stream where a sound server answers, SDL's audio for everything else.
+bool SdlAudio::Impl::start() {
+  if (output != nullptr) {
+    set_driver();
+    if (open(true)) return true;
+    output.reset();
+  }
+  output = make_sdl_output(skip_server_in_sdl);
+  if (open(true)) return true;
+  fail(output->problem());
+  return false;
 }
 
 void SdlAudio::Impl::run() {
   block_signals();
-  // The threads SDL and libpulse start from here (the server connection's among them)
-  // inherit this; where the system allows it without privileges. SDL raises its own audio
+  // The threads the outputs start from here (a sound server connection's among them)
+  // inherit this, where the system allows it without privileges. SDL raises its own audio
   // thread further where it can.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
-  if (start_sdl()) keep();
-  if (device != 0) close_device();
-  if (sdl_up) {
-    const StderrMuted muted;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_up = false;
-  }
-  SDL_TLSCleanup();  // SDL keeps its error text per thread; this thread is not one of SDL's
+  if (start()) keep();
+  close_device();
+  output.reset();
   const std::lock_guard<std::mutex> lock(mutex);
-  if (phase != Phase::failed) phase = Phase::done;
+  phase = Phase::done;  // a failure stays in `problem`
   live = false;
   changed.notify_all();
 }
 
 void SdlAudio::Impl::close_device() {
+  if (output == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!live) return;
+  }
   if (!player.idle()) {
     // One more buffer lets the tone fade instead of breaking off with a click.
-    std::this_thread::sleep_for(
-        std::chrono::microseconds(static_cast<std::int64_t>(spec.samples) * 1'500'000 / spec.freq));
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        static_cast<std::int64_t>(output->buffer_frames()) * 1'500'000 / output->rate()));
   }
-  {
-    const StderrMuted muted;
-    SDL_CloseAudioDevice(device);
-  }
-  device = 0;
+  output->close();
   const std::lock_guard<std::mutex> lock(mutex);
   live = false;
 }
@@ -308,26 +198,15 @@ void SdlAudio::Impl::keep() {
         continue;
       }
       want_open = false;
-      phase = Phase::opening;
       lock.unlock();
-      player.restart_clock();
-      const SDL_AudioDeviceID id = open_device(0);
+      const bool ok = open(false);
       lock.lock();
-      if (id == 0) {
-        // The device went away: the rest of the game is silent.
-        problem = SDL_GetError();
-        failed = true;
-        phase = Phase::failed;
-        changed.notify_all();
+      if (!ok) {
+        lock.unlock();
+        fail(output->problem());  // the device went away: the rest of the game is silent
         return;
       }
-      device = id;
-      live = true;
-      phase = Phase::open;
       retry = 50'000'000;
-      lock.unlock();
-      SDL_PauseAudioDevice(id, 0);
-      lock.lock();
       continue;
     }
     const Nanos due = last_end + player.lag() + kIdleClose;
@@ -360,7 +239,7 @@ std::string SdlAudio::Impl::stuck_reason() const {
     case Phase::open:
     case Phase::closing:
       // Sound that stopped a while ago, and a close that never came back.
-      if (steady_nanos() - last_callback.load(std::memory_order_relaxed) > 500'000'000) {
+      if (steady_nanos() - last_render.load(std::memory_order_relaxed) > 500'000'000) {
         return who + " stopped answering";
       }
       return "";
@@ -371,18 +250,15 @@ std::string SdlAudio::Impl::stuck_reason() const {
 
 SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   Impl& d = *impl_;
-  SDL_LogSetOutputFunction(&quiet_sdl_log, nullptr);
-  quiet_alsa_lib();
-  // Without a session runtime directory no sound server can be reached, and libpulse's
-  // probe would leave a runtime directory behind in the home directory and in /tmp.
-  if (env("SDL_AUDIODRIVER") == nullptr && env("XDG_RUNTIME_DIR") == nullptr &&
-      env("PULSE_SERVER") == nullptr) {
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa,sndio,pipewire,dsp");
-  }
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cooldad");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal backend owns the signals
+  // An SDL driver the user chose is SDL's to open. Without a session runtime directory no
+  // sound server can be reached, and libpulse's probe would leave a runtime directory behind
+  // in the home directory and in /tmp.
+  const bool chosen = env("SDL_AUDIODRIVER") != nullptr;
+  const bool reachable = env("XDG_RUNTIME_DIR") != nullptr || env("PULSE_SERVER") != nullptr;
+  if (!chosen && reachable) d.output = make_pulse_output();
+  d.skip_server_in_sdl = !chosen;  // the game's own stream tried it, or there is none
   // Before any thread of ours or of the sound libraries runs.
-  if (!pulse_stream::configure({kServerBuffer, kServerRequest})) {
+  if (d.output == nullptr) {
     setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
   }
   d.server = pulse_server();
@@ -396,7 +272,7 @@ SdlAudio::~SdlAudio() {
 
 bool SdlAudio::available() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return !impl_->failed && impl_->phase != Impl::Phase::done;
+  return impl_->phase != Impl::Phase::failed && impl_->phase != Impl::Phase::done;
 }
 
 bool SdlAudio::wait_ready(std::chrono::milliseconds timeout) {
@@ -434,8 +310,8 @@ void SdlAudio::schedule(const SoundStep& step) {
   if (step.freq <= 0 || step.end <= step.start) return;
   {
     const std::lock_guard<std::mutex> lock(d.mutex);
-    if (d.failed || d.quit) return;
-    // While no callback runs, this thread may drop what is over, so that a device that
+    if (d.phase == Impl::Phase::failed || d.quit) return;
+    // While no render can run, this thread may drop what is over, so that a device that
     // opens late starts from the present.
     if (!d.live) d.player.drop_ended(steady_nanos() - kLag);
     if (!d.player.push(step)) return;  // the device has stopped taking steps; drop it
@@ -461,13 +337,10 @@ void SdlAudio::close() {
   d.player.stop();
   d.wake.notify_one();
   lock.lock();
-  const bool ended = d.changed.wait_for(lock, kCloseWait, [&] {
-    return d.phase == Impl::Phase::done || d.phase == Impl::Phase::failed;
-  });
-  if (!ended) {
-    d.abandoned = true;
-    if (d.problem.empty()) d.problem = d.stuck_reason();
-  }
+  // Done once the thread has given back everything it took from the sound libraries.
+  const bool ended =
+      d.changed.wait_for(lock, kCloseWait, [&] { return d.phase == Impl::Phase::done; });
+  if (!ended && d.problem.empty()) d.problem = d.stuck_reason();
   lock.unlock();
   StderrGate::get().release();
 }

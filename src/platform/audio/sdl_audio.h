@@ -1,4 +1,5 @@
-// The speaker on a real machine: SDL2's audio subsystem (audio only, no window).
+// The speaker on a real machine: the game's own stream at a sound server where one
+// answers, SDL2's audio otherwise (sound_output.h).
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,7 @@ namespace cooldad {
 // Plays the sound queue's step schedule as a band-limited square wave. Step times are on
 // std::chrono::steady_clock, in nanoseconds; each step sounds at its time plus one fixed
 // output latency. All calls come from one thread, which never waits for the device: a
-// thread of its own starts SDL's audio, opens and closes the device, so a sound server that
+// thread of its own opens and closes the output, so a sound server that
 // does not answer holds up neither the game nor its exit. Steps scheduled before the device
 // is ready are kept and play on time if it opens within the latency; the part of them that
 // is over by then is dropped, never played late.
