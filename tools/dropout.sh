@@ -3,8 +3,10 @@
 # one busy loop per core, the sink's monitor is recorded, and every tone in the recording is
 # checked against the sound queue's schedule: onset, length, frequency, no break inside; and
 # the server's stream must never have run dry.
-#   tools/dropout.sh [N] [--stall MS] [--no-load]
-# N plays (default 1); --stall also holds SDL's audio threads up for MS ms every 400 ms.
+#   tools/dropout.sh [N] [--stall MS] [--no-load] [--server pulseaudio|pipewire]
+# N plays (default 1); --stall also holds the sound output's thread up for MS ms every 400 ms;
+# --server pipewire plays through PipeWire's pulse server (with its session manager and a
+# session bus of its own) instead of PulseAudio.
 # Needs the dropout_play target of the build directory $BUILD (default build-test).
 # Exit status 1 if any play had a finding.
 set -euo pipefail
@@ -12,16 +14,22 @@ cd "$(dirname "$0")/.."
 plays=1
 stall=0
 load=1
+server=pulseaudio
 while (($#)); do
   case "$1" in
     --stall) stall="$2"; shift 2 ;;
     --no-load) load=0; shift ;;
+    --server) server="$2"; shift 2 ;;
     *) plays="$1"; shift ;;
   esac
 done
 build="${BUILD:-build-test}"
 player="$build/dropout_play"
-tools/apt-install.sh pulseaudio pulseaudio-utils
+case "$server" in
+  pulseaudio) tools/apt-install.sh pulseaudio pulseaudio-utils ;;
+  pipewire) tools/apt-install.sh pulseaudio-utils pipewire-pulse wireplumber dbus ;;
+  *) echo "dropout: no such server: $server" >&2; exit 2 ;;
+esac
 [ -x "$player" ] || { echo "dropout: build $player first (cmake --build $build --target dropout_play)" >&2; exit 2; }
 
 dir=$(mktemp -d /tmp/cooldad-dropout-XXXXXX)
@@ -42,13 +50,37 @@ export PULSE_SERVER="unix:$socket"
 # so that what is measured is the game's buffering, not a stalled server.
 server_cpus=()
 (($(nproc) > 1)) && server_cpus=(taskset -c "1-$(($(nproc) - 1))")
-# At debug level the server logs each time a stream it plays from ran dry ("Implicit underrun").
-"${server_cpus[@]}" pulseaudio --log-level=debug --daemonize=no --system=false --exit-idle-time=-1 -n --use-pid-file=no \
-  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-  --load="module-null-sink sink_name=tap rate=48000 channels=1" >"$dir/server.log" 2>&1 &
-pids+=($!)
+if [ "$server" = pulseaudio ]; then
+  # At debug level the server logs each time a stream it plays from ran dry ("Implicit
+  # underrun").
+  dry_pattern="Implicit underrun"
+  "${server_cpus[@]}" pulseaudio --log-level=debug --daemonize=no --system=false --exit-idle-time=-1 -n \
+    --use-pid-file=no --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    --load="module-null-sink sink_name=tap rate=48000 channels=1" >"$dir/server.log" 2>&1 &
+  pids+=($!)
+else
+  # PipeWire's pulse server tells a client each time its stream ran dry, and logs it at info
+  # level ("UNDERFLOW"). The session manager, which links streams to sinks, wants a session bus.
+  dry_pattern="UNDERFLOW"
+  "${server_cpus[@]}" dbus-daemon --session --address="unix:path=$dir/bus" --nofork --nopidfile \
+    >"$dir/bus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
+  for _ in $(seq 100); do [ -S "$dir/bus" ] && break; sleep 0.05; done
+  "${server_cpus[@]}" pipewire >"$dir/pipewire.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+  "${server_cpus[@]}" wireplumber >"$dir/wireplumber.log" 2>&1 &
+  pids+=($!)
+  PIPEWIRE_DEBUG="2,mod.protocol-pulse:3" "${server_cpus[@]}" pipewire-pulse >"$dir/server.log" 2>&1 &
+  pids+=($!)
+fi
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 pactl info >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+if [ "$server" = pipewire ]; then
+  pactl load-module module-null-sink sink_name=tap rate=48000 channels=1 >/dev/null
+  for _ in $(seq 100); do pactl list short sinks | grep -q tap && break; sleep 0.05; done
+fi
 pactl set-default-sink tap
 
 if ((load)); then
@@ -79,7 +111,7 @@ for n in $(seq "$plays"); do
   ) >"$dir/latency$n.txt" &
   sampler=$!
   pids+=("$sampler")
-  dry_before=$(grep -c "Implicit underrun" "$dir/server.log" || true)
+  dry_before=$(grep -c "$dry_pattern" "$dir/server.log" || true)
   args=(play "$dir/schedule$n.txt")
   ((stall > 0)) && args+=(--stall "$stall")
   start=$(date +%s%N)
@@ -89,14 +121,14 @@ for n in $(seq "$plays"); do
   sleep 0.3
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null || true
-  echo "== play $n of $plays (${seconds} s, load $load, stall ${stall} ms)"
+  echo "== play $n of $plays (${seconds} s, $server, load $load, stall ${stall} ms)"
   latency=$(grep -m1 "Buffer" "$dir/latency$n.txt" || true)
   [ -n "$latency" ] && echo "server: $latency"
   if ! out=$("$player" check "$dir/schedule$n.txt" "$wav"); then failed=1; fi
   echo "$out"
   # A stream that ran dry may still sound whole (the sink rewinds and renders again what came
   # late), but the buffering has failed.
-  dry=$(($(grep -c "Implicit underrun" "$dir/server.log" || true) - dry_before))
+  dry=$(($(grep -c "$dry_pattern" "$dir/server.log" || true) - dry_before))
   echo "server: the stream ran dry $dry times"
   ((dry == 0)) || failed=1
   breaks=$(echo "$out" | sed -n 's/.*breaks \([0-9]*\),.*/\1/p')
