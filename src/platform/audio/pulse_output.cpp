@@ -13,6 +13,10 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -31,6 +35,9 @@ namespace {
 constexpr std::uint64_t kTargetUsec = 34'000;
 constexpr std::uint64_t kRequestUsec = 4'000;
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
+// The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
+// thread the same), else the device thread's -10, which it inherits.
+constexpr int kNice = -20;
 
 class PulseOutput final : public SoundOutput {
  public:
@@ -57,6 +64,7 @@ class PulseOutput final : public SoundOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   Render render_;
+  bool raised_ = false;  // the loop's thread's priority, once per open
   int rate_ = 0;
   std::atomic<int> frames_{0};
   std::string problem_;
@@ -73,6 +81,10 @@ void PulseOutput::on_stream(pa_stream* /*stream*/, void* user) {
 void PulseOutput::on_write(pa_stream* stream, std::size_t nbytes, void* user) {
   auto* self = static_cast<PulseOutput*>(user);
   const Nanos now = steady_nanos();
+  if (!self->raised_) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
+    self->raised_ = true;
+  }
   while (nbytes >= kFrameBytes) {
     void* data = nullptr;
     std::size_t bytes = nbytes;
@@ -99,6 +111,7 @@ bool PulseOutput::open(int rate, Render render) {
   close();
   if (rate_ == 0) rate_ = rate;
   render_ = std::move(render);
+  raised_ = false;
   const StderrMuted muted;  // libpulse reports some failures on stderr
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) return fail("no main loop");
