@@ -27,9 +27,9 @@ constexpr int kWantRate = 48000;
 // built without libpulse), libpulse is asked for this latency (its PULSE_LATENCY_MSEC,
 // unless the user set it).
 constexpr const char* kServerLatencyMs = "40";
-// From a step's time to the render of its first sample: one buffer and the callback's
-// jitter. Through a sound server its buffer (34 ms) and its sink's (one request, 4 ms) come
-// on top: at most 48 ms in all.
+// From a step's time to the render of its first sample, at most (each output has its own:
+// sound_output.h). Through a sound server its buffer and its sink's come on top: at most
+// 48 ms in all.
 constexpr Nanos kLag = 10'000'000;
 // The device thread's priority, inherited by the output's threads: a busy machine must not
 // keep the sound server's requests waiting.
@@ -127,6 +127,7 @@ bool SdlAudio::Impl::open(bool first) {
     live = true;  // from here on the output may render
     changed.notify_all();
   }
+  player.set_lag(output->lag());
   player.restart_clock();
   const bool ok = output->open(kWantRate, renderer());
   const std::lock_guard<std::mutex> lock(mutex);

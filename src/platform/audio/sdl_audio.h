@@ -47,7 +47,7 @@ class SdlAudio {
   [[nodiscard]] int rate() const;
   [[nodiscard]] int buffer_frames() const;
   [[nodiscard]] std::string driver() const;
-  // From a step's time to its first sample leaving for the device.
+  // From a step's time to its first sample leaving for the device, at most.
   [[nodiscard]] static Nanos lag();
 
  private:

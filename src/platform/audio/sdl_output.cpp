@@ -13,6 +13,8 @@ namespace cooldad {
 namespace {
 
 constexpr int kFrames = 256;  // 5.3 ms a buffer at 48 kHz: a small part of the latency
+// One buffer and the jitter of SDL's callback.
+constexpr Nanos kLag = 10'000'000;
 
 void quiet_sdl_log(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
                    const char* /*message*/) {}
@@ -46,6 +48,7 @@ class SdlOutput final : public SoundOutput {
   [[nodiscard]] std::string driver() const override { return driver_; }
   [[nodiscard]] int rate() const override { return spec_.freq; }
   [[nodiscard]] int buffer_frames() const override { return spec_.samples; }
+  [[nodiscard]] Nanos lag() const override { return kLag; }
   [[nodiscard]] std::string problem() const override { return problem_; }
 
  private:

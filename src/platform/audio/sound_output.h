@@ -33,6 +33,9 @@ class SoundOutput {
   // As opened: samples a second, and frames the output asks for at a time.
   [[nodiscard]] virtual int rate() const = 0;
   [[nodiscard]] virtual int buffer_frames() const = 0;
+  // From a step's time to the render of its first sample: what the output asks for at a time
+  // and the jitter of its asks, so that a step handed over by its start is there in time.
+  [[nodiscard]] virtual Nanos lag() const = 0;
   // Why the last open failed.
   [[nodiscard]] virtual std::string problem() const = 0;
 };

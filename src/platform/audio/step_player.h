@@ -48,6 +48,8 @@ class StepPlayer {
   void drop_ended(Nanos before);
   // While no render can run: the sample rate of the device about to open.
   void set_rate(int rate);
+  // While no render can run: the lag of the device about to open.
+  void set_lag(Nanos lag) { lag_ = lag; }
 
   // Audio thread: the next `n` samples, rendered for a buffer asked for at game time `now`.
   void render(float* out, int n, Nanos now);
@@ -79,7 +81,7 @@ class StepPlayer {
   [[nodiscard]] double position(Nanos t) const;
 
   int rate_;
-  const Nanos lag_;
+  Nanos lag_;
   double ns_per_sample_;
   SquareSynth synth_;
 
