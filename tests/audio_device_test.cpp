@@ -242,8 +242,8 @@ TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
     audio.close();
   });
   EXPECT_EQ(err.finish(), "");
-  // The server holds 38 ms of the stream (with adjust-latency it would hold about half).
-  EXPECT_NE(sink_inputs.find("Buffer Latency: 38000 usec"), std::string::npos) << sink_inputs;
+  // The server holds 37 ms of the stream (with adjust-latency it would hold about half).
+  EXPECT_NE(sink_inputs.find("Buffer Latency: 37000 usec"), std::string::npos) << sink_inputs;
 
   const auto tones = audio_test::find_tones(samples, 48000, 480);
   ASSERT_EQ(tones.size(), 3U);

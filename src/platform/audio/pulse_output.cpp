@@ -30,13 +30,14 @@ namespace {
 // What the server holds of the stream once it plays, and how much of it plays between two of
 // its requests for more. With early requests the server keeps the whole target for the
 // stream and the sink's own buffer is one request, so a delay of the loop's thread up to about
-// the difference (34 ms) does not empty it. In the server's adjust-latency mode half of the
+// the difference (33 ms) does not empty it. In the server's adjust-latency mode half of the
 // latency would go to the sink, where a stalled client cannot draw on it.
-constexpr std::uint64_t kTargetUsec = 38'000;
+constexpr std::uint64_t kTargetUsec = 37'000;
 constexpr std::uint64_t kRequestUsec = 4'000;
-// Each request is rendered as it comes, one request's worth (4 ms): 2 ms more cover the
-// jitter of the requests. In all, from a step's time to the sink: at most 6 + 38 + 4 ms.
-constexpr Nanos kLag = 6'000'000;
+// Each request is rendered as it comes, one request's worth (4 ms); 5 ms more cover the
+// jitter of the requests and a game thread that hands a step over late on a busy machine.
+// In all, from a step's time to the sink: at most 9 + 37 + 4 ms.
+constexpr Nanos kLag = 9'000'000;
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.

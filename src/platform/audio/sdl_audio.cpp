@@ -29,7 +29,7 @@ constexpr int kWantRate = 48000;
 constexpr const char* kServerLatencyMs = "40";
 // From a step's time to the render of its first sample, at most (each output has its own:
 // sound_output.h). Through a sound server its buffer and its sink's come on top: at most
-// 48 ms in all.
+// 50 ms in all.
 constexpr Nanos kLag = 10'000'000;
 // The device thread's priority, inherited by the output's threads: a busy machine must not
 // keep the sound server's requests waiting.
