@@ -25,6 +25,7 @@ constexpr const char* kHelp =
     "  --plain                 play as plain lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
+    "  --no-captions           with --plain: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
     "  --help                  show this help and exit\n"
     "  --version               show the version and exit\n";
@@ -33,6 +34,7 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool captions = true;
   std::optional<int> time_of_day;
 };
 
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--no-captions") {
+      options.captions = false;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
       std::string_view value;
       if (arg == "--time-of-day") {
@@ -93,12 +97,18 @@ int main(int argc, char** argv) {
     }
   }
   if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
+  if (!options.captions && !options.plain) {
+    return usage_error("--no-captions works only with --plain");
+  }
 
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
   if (options.plain) {
-    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
-        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    auto made =
+        cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
+                                                           .mute = options.mute,
+                                                           .time_of_day = options.time_of_day,
+                                                           .captions = options.captions});
     if (!made) {
       std::fputs("cooldad: the plain text platform is already in use\n", stderr);
       return 1;

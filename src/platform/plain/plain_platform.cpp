@@ -85,7 +85,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   void read_input();
 
   PlainOptions options_;
-  LineStream stream_{*this};
+  LineStream stream_;
   SimPlatform clock_;  // the virtual clock of --fast
   std::unique_ptr<SdlAudio> audio_;
   std::string sound_problem_;
@@ -111,7 +111,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 };
 
 PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
-    : options_(options), input_tty_(isatty(STDIN_FILENO) != 0) {
+    : options_(options), stream_(*this, options.captions), input_tty_(isatty(STDIN_FILENO) != 0) {
   g_in_use = true;
   if (!options_.fast && !options_.mute)
     audio_ = std::make_unique<SdlAudio>();  // opens in the background

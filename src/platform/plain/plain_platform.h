@@ -16,6 +16,7 @@ struct PlainOptions {
   bool fast = false;
   bool mute = false;               // no sound device; timing unchanged
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
+  bool captions = true;            // a line in parentheses for each sound of over a second
 };
 
 class PlainPlatform : public Platform {
