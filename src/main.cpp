@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "game/run.h"
+#include "game/wait_for_size.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
 
@@ -25,8 +26,10 @@ constexpr const char* kHelp =
     "  --plain                 play as plain lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
-    "  --no-captions           with --plain: no line in parentheses for long sounds\n"
+    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
+    "                          or press P to play plain text in it, q to quit\n"
     "  --help                  show this help and exit\n"
     "  --version               show the version and exit\n";
 
@@ -35,6 +38,7 @@ struct Options {
   bool fast = false;
   bool mute = false;
   bool captions = true;
+  bool wait_for_size = false;
   std::optional<int> time_of_day;
 };
 
@@ -55,6 +59,32 @@ std::optional<int> parse_time_of_day(std::string_view text) {
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", message.c_str());
   return 2;
+}
+
+// --wait-for-size on the terminal platform: an exit status when the player quit there, none
+// when the game is to be played (the platform reset if in plain text).
+std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
+  cooldad::SizeChoice choice{};
+  try {
+    choice = cooldad::wait_for_size(*platform, {cooldad::kRows, cooldad::kCols});
+  } catch (const cooldad::SignalExit& exit) {
+    platform.reset();
+    std::signal(exit.signal, SIG_DFL);
+    std::raise(exit.signal);
+    return 1;
+  }
+  if (choice == cooldad::SizeChoice::play) return std::nullopt;
+  platform.reset();
+  switch (choice) {
+    case cooldad::SizeChoice::plain:
+      return std::nullopt;
+    case cooldad::SizeChoice::quit:
+      return 0;
+    case cooldad::SizeChoice::brk:
+      return cooldad::kExitBreak;
+    default:
+      return cooldad::kExitFailure;
+  }
 }
 
 }  // namespace
@@ -79,6 +109,8 @@ int main(int argc, char** argv) {
       options.mute = true;
     } else if (arg == "--no-captions") {
       options.captions = false;
+    } else if (arg == "--wait-for-size") {
+      options.wait_for_size = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
       std::string_view value;
       if (arg == "--time-of-day") {
@@ -97,12 +129,25 @@ int main(int argc, char** argv) {
     }
   }
   if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
-  if (!options.captions && !options.plain) {
-    return usage_error("--no-captions works only with --plain");
-  }
 
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
+  if (!options.plain) {
+    std::string error;
+    cooldad::TerminalOptions terminal;
+    terminal.no_sound = options.mute;
+    terminal.time_of_day = options.time_of_day;
+    platform = cooldad::make_terminal_platform(error, terminal);
+    if (!platform) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    if (options.wait_for_size) {
+      const std::optional<int> status = wait_for_terminal_size(platform);
+      if (status) return *status;
+      options.plain = platform == nullptr;
+    }
+  }
   if (options.plain) {
     auto made =
         cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
@@ -115,16 +160,6 @@ int main(int argc, char** argv) {
     }
     plain = made.get();
     platform = std::move(made);
-  } else {
-    std::string error;
-    cooldad::TerminalOptions terminal;
-    terminal.no_sound = options.mute;
-    terminal.time_of_day = options.time_of_day;
-    platform = cooldad::make_terminal_platform(error, terminal);
-    if (!platform) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
   }
 
   int status = 0;

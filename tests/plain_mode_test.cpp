@@ -325,7 +325,6 @@ TEST(PlainMode, MalformedOptionsAreUsageErrors) {
       {"--frobnicate"},
       {"plain"},
       {"--fast"},
-      {"--no-captions"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
@@ -355,7 +354,8 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
-                                              "--time-of-day", "--help", "--version"));
+                                              "--time-of-day", "--wait-for-size", "--help",
+                                              "--version"));
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.
