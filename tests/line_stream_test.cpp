@@ -37,11 +37,10 @@ struct Recorder final : LineSink {
   }
 };
 
-// The simulated machine with a line stream following its console.
+// The simulated machine with a line stream to follow its console.
 class StreamSim final : public SimPlatform {
  public:
   explicit StreamSim(Options options) : SimPlatform(options) {}
-  ConsoleObserver* console_observer() override { return &stream; }
   Recorder out;
   LineStream stream{out};
 };
@@ -49,7 +48,7 @@ class StreamSim final : public SimPlatform {
 class LineStreamTest : public ::testing::Test {
  protected:
   StreamSim sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
-  Console con{sim};
+  Console con{sim, &sim.stream};
 };
 
 TEST_F(LineStreamTest, WrapsAtColumn80StayOnOneLine) {
@@ -164,7 +163,7 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   o.record_snapshots = false;
   StreamSim sim(o);
   for (const char* a : {"a", "c", "a", ""}) sim.answer(a);  // ending_sports: grey on cyan
-  ASSERT_EQ(run_program(sim), kExitEnd);
+  ASSERT_EQ(run_program(sim, RunHooks{.observer = &sim.stream}), kExitEnd);
   const std::vector<std::string> texts = sim.out.texts();
   ASSERT_GE(texts.size(), 14U);
   EXPECT_THAT(

@@ -1,6 +1,6 @@
 #include "console/line_stream.h"
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace cooldad {
 
