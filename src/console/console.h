@@ -76,7 +76,8 @@ class Console {
   void line_end();
   // A line end the program asked for, as observers see it (line_end alone is also a wrap).
   void end_line();
-  void put_char(char c);
+  // Writes one character at the cursor; true if it replaced one that was not a blank.
+  bool put_char(char c);
   void scroll_up();
   void blank_rows(int from_row, int to_row, std::uint8_t fg, std::uint8_t bg);
 
