@@ -101,7 +101,7 @@ TEST_F(LineStreamTest, BlanksThatOnlyEraseMakeNoLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamSim s{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
-    Console console{s};
+    Console console{s, &s.stream};
     for (const std::string& l : c.before) console.write_line(l);
     console.move_cursor(1, 1);
     c.write(console);
@@ -301,7 +301,6 @@ class JoinWatch final : public ConsoleObserver {
 class JoinSim final : public SimPlatform {
  public:
   explicit JoinSim(Options options) : SimPlatform(options) {}
-  ConsoleObserver* console_observer() override { return &watch; }
   Recorder out;
   LineStream stream{out};
   JoinWatch watch{stream};
@@ -315,7 +314,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
     SCOPED_TRACE(ending.id);
     JoinSim sim(SimPlatform::Options{.grant_size_request = true, .record_snapshots = false});
     for (const std::string& a : routes::then(ending.answers, {""})) sim.answer(a);
-    Console console(sim);
+    Console console(sim, &sim.watch);
     sim.watch.console = &console;
     Sound sound(console);
     const RunHooks hooks;
