@@ -73,6 +73,9 @@ class Platform {
   virtual ScreenMode initial_mode() { return ScreenMode::start; }
   // Asks the terminal for at least `want` cells; true if it now has them.
   virtual bool request_size(TermSize want) = 0;
+  // Blocks until input is waiting or size() is no longer `seen`. The default suits a
+  // platform whose size never changes by itself: wait() without a deadline.
+  virtual void wait_for_key_or_resize(TermSize /*seen*/) { wait(std::nullopt); }
   virtual int seconds_since_midnight() = 0;
   // Steps arrive in time order and never overlap.
   virtual void sound(const SoundStep& step) = 0;
