@@ -13,10 +13,11 @@
 #include "game/wait_for_size.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* kVersion = "cooldad 1.0.0";
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
@@ -165,7 +166,9 @@ int main(int argc, char** argv) {
   int status = 0;
   int signal_number = 0;
   try {
-    status = cooldad::run_program(*platform);
+    cooldad::RunHooks hooks;
+    if (plain != nullptr) hooks.observer = &plain->observer();
+    status = cooldad::run_program(*platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
     signal_number = exit.signal;
   } catch (const std::exception& failure) {

@@ -41,11 +41,10 @@ struct Recorder final : LineSink {
   }
 };
 
-// The simulated machine with a line stream following its console.
+// The simulated machine with a line stream to follow its console.
 class StreamSim final : public SimPlatform {
  public:
   explicit StreamSim(Options options) : SimPlatform(options) {}
-  ConsoleObserver* console_observer() override { return &stream; }
   Recorder out;
   LineStream stream{out};
 };
@@ -53,7 +52,7 @@ class StreamSim final : public SimPlatform {
 class LineStreamTest : public ::testing::Test {
  protected:
   StreamSim sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
-  Console con{sim};
+  Console con{sim, &sim.stream};
 };
 
 TEST_F(LineStreamTest, AWrapStaysOnOneLineAndATextMovedToTheNextRowStartsANewOne) {
@@ -102,7 +101,7 @@ TEST_F(LineStreamTest, BlanksThatOnlyEraseMakeNoLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamSim s{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
-    Console console{s};
+    Console console{s, &s.stream};
     for (const std::string& l : c.before) console.write_line(l);
     console.move_cursor(1, 1);
     c.write(console);
@@ -266,7 +265,7 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   o.record_snapshots = false;
   StreamSim sim(o);
   for (const char* a : {"a", "c", "a", ""}) sim.answer(a);  // ending_sports: grey on cyan
-  ASSERT_EQ(run_program(sim), kExitEnd);
+  ASSERT_EQ(run_program(sim, RunHooks{.observer = &sim.stream}), kExitEnd);
   const std::vector<std::string> texts = sim.out.texts();
   ASSERT_GE(texts.size(), 15U);
   EXPECT_THAT(
@@ -354,7 +353,6 @@ class JoinWatch final : public ConsoleObserver {
 class JoinSim final : public SimPlatform {
  public:
   explicit JoinSim(Options options) : SimPlatform(options) {}
-  ConsoleObserver* console_observer() override { return &watch; }
   Recorder out;
   LineStream stream{out};
   JoinWatch watch{stream};
@@ -368,7 +366,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
     SCOPED_TRACE(ending.id);
     JoinSim sim(SimPlatform::Options{.grant_size_request = true, .record_snapshots = false});
     for (const std::string& a : routes::then(ending.answers, {""})) sim.answer(a);
-    Console console(sim);
+    Console console(sim, &sim.watch);
     sim.watch.console = &console;
     Sound sound(console);
     const RunHooks hooks;

@@ -194,7 +194,6 @@ TEST_F(SoundTest, LongTuneWaitsWhileTheQueueIsFull) {
 class ShapeSim final : public SimPlatform {
  public:
   ShapeSim() : SimPlatform(Options{.size = {43, 80}, .start_mode = ScreenMode::text43}) {}
-  ConsoleObserver* console_observer() override { return &shapes; }
   struct Shapes final : ConsoleObserver {
     std::vector<SoundShape> told;
     void sound_began(const SoundShape& shape) override { told.push_back(shape); }
@@ -227,7 +226,7 @@ TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShapeSim sim;
-    Console con(sim);
+    Console con(sim, &sim.shapes);
     Sound sound(con);
     c.play(sound);
     ASSERT_EQ(sim.shapes.told.size(), 1U);
@@ -248,7 +247,7 @@ TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
 
 TEST(SoundShapes, NothingIsToldForASilentToneNorForARefusedOne) {
   ShapeSim sim;
-  Console con(sim);
+  Console con(sim, &sim.shapes);
   Sound sound(con);
   sound.tone(440, 0);
   EXPECT_THROW(sound.tone(20, 5), IllegalFunctionCall);

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace cooldad {
 
