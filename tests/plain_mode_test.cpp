@@ -353,9 +353,9 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
   for (const std::string& line : lines_of(o.out)) {
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
-                                              "--time-of-day", "--wait-for-size", "--help",
-                                              "--version"));
+  EXPECT_THAT(options,
+              ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
+                                     "--time-of-day", "--wait-for-size", "--help", "--version"));
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.
