@@ -19,7 +19,7 @@ for arg in "$@"; do
 done
 
 "$root/tools/install-deps.sh"
-"$root/tools/apt-install.sh" dpkg-dev debhelper
+"$root/tools/apt-install.sh" dpkg-dev debhelper zip
 version=$(cd "$root" && dpkg-parsechangelog -SVersion)
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(cd "$root" && dpkg-parsechangelog -STimestamp)}"
 
@@ -47,10 +47,11 @@ if ((web)); then
   cp -r "$root/build-web/web" "$stage/web"
   cp "$root/build-web/web-single/cooldad.html" "$stage/single/"
   zip="$build/cooldad-$version-web.zip"
-  # In name order, each dated SOURCE_DATE_EPOCH (zip keeps local times: those of UTC).
-  (cd "$build/web-zip" &&
-    find "cooldad-$version-web" -type f | LC_ALL=C sort >files.txt &&
-    TZ=UTC cmake -E tar cf "$zip" --format=zip \
-      --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" --files-from=files.txt)
+  # In name order, each dated SOURCE_DATE_EPOCH (zip keeps local times: those of UTC), with
+  # no extra fields (they hold the access and change times).
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  rm -f "$zip"
+  (cd "$build/web-zip" && find "cooldad-$version-web" -type f | LC_ALL=C sort |
+    TZ=UTC zip -q -X -D "$zip" -@)
   echo "web build: $zip ($(stat -c %s "$zip") bytes)"
 fi
