@@ -13,10 +13,11 @@
 #include "game/wait_for_size.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* kVersion = "cooldad 1.0.0";
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
@@ -26,6 +27,7 @@ constexpr const char* kHelp =
     "  --plain                 play as plain lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
+    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
     "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
     "                          or press P to play plain text in it, q to quit\n"
@@ -36,6 +38,7 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool captions = true;
   bool wait_for_size = false;
   std::optional<int> time_of_day;
 };
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--no-captions") {
+      options.captions = false;
     } else if (arg == "--wait-for-size") {
       options.wait_for_size = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
@@ -145,8 +150,11 @@ int main(int argc, char** argv) {
     }
   }
   if (options.plain) {
-    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
-        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    auto made =
+        cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
+                                                           .mute = options.mute,
+                                                           .time_of_day = options.time_of_day,
+                                                           .captions = options.captions});
     if (!made) {
       std::fputs("cooldad: the plain text platform is already in use\n", stderr);
       return 1;
@@ -158,7 +166,9 @@ int main(int argc, char** argv) {
   int status = 0;
   int signal_number = 0;
   try {
-    status = cooldad::run_program(*platform);
+    cooldad::RunHooks hooks;
+    if (plain != nullptr) hooks.observer = &plain->observer();
+    status = cooldad::run_program(*platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
     signal_number = exit.signal;
   } catch (const std::exception& failure) {
