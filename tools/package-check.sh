@@ -119,6 +119,8 @@ installed_plays_a_route() {
 }
 # The installed desktop entry opened as a desktop opens it (gio launch, in xterm at 80x24 under
 # Xvfb): the game runs there with --wait-for-size and waits; a screenshot shows what it shows.
+# Keys typed into its terminal (TIOCSTI, as root may): x leaves it waiting, where a failure
+# screen would have ended, and q ends it and closes the window.
 menu_launch_waits() {
   local shot="$build/menu-launch.png" number="$build/xvfb.display" xvfb game="" size i status=0
   rm -f "$number"
@@ -131,8 +133,9 @@ menu_launch_waits() {
   # The game started on this display, by its command line and environment.
   for i in $(seq 100); do
     game=$(for p in /proc/[0-9]*; do
-      [ "$(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" = "cooldad --wait-for-size " ] &&
-        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$display" && echo "${p#/proc/}"
+      [ "$(tr '\0' ' ' 2>/dev/null <"$p/cmdline")" = "cooldad --wait-for-size " ] &&
+        tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "DISPLAY=$display" &&
+        echo "${p#/proc/}"
     done | head -n 1)
     [ -n "$game" ] && break
     sleep 0.1
@@ -140,14 +143,28 @@ menu_launch_waits() {
   if [ -z "$game" ]; then
     echo "no 'cooldad --wait-for-size' started on $display"; status=1
   else
+    local window
+    window=$(awk '/^PPid:/ { print $2 }' "/proc/$game/status")
     size=$(stty -F "/proc/$game/fd/0" size 2>&1)
-    echo "the game's terminal is $size (rows columns)"
+    echo "the game's terminal is $size (rows columns), in $(tr '\0' ' ' <"/proc/$window/cmdline")"
     [ "$size" = "24 80" ] || status=1
     sleep 2  # the size request's wait, then the message drawn
-    kill -0 "$game" 2>/dev/null || { echo "the game ended by itself"; status=1; }
     DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot" &&
       echo "screenshot: $shot"
-    kill "$game" 2>/dev/null
+    type_into() {
+      python3 -c 'import fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.ioctl(fd, termios.TIOCSTI, sys.argv[2].encode())' "/proc/$game/fd/0" "$1"
+    }
+    type_into x
+    sleep 1
+    kill -0 "$game" 2>/dev/null || { echo "x ended the game: it was not waiting"; status=1; }
+    type_into q 2>/dev/null
+    for i in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$window" 2>/dev/null; then
+      echo "q did not end the game and close its window"; status=1
+      kill "$game" 2>/dev/null
+    fi
   fi
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null
@@ -202,7 +219,7 @@ step "cooldad not installed before" not_installed_yet || report
 if step "apt-get install ./cooldad_*.deb" install_package; then
   step "installed cooldad --version" installed_version
   step "installed cooldad --plain --fast plays a route" installed_plays_a_route
-  step "menu entry: xterm at 80x24 waits for the size" menu_launch_waits
+  step "menu entry: xterm at 80x24 waits, q quits" menu_launch_waits
   step "man cooldad renders" man_page_renders
   step "apt-get remove cooldad" remove_package && step "nothing of the package is left" nothing_left
 fi
