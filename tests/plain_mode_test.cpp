@@ -217,7 +217,7 @@ TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
   ASSERT_EQ(routes::coverage_problem(table), "");
   for (const routes::Ending& ending : table) {
     SCOPED_TRACE(ending.id);
-    const Outcome o = play_fast(routes::then(ending.answers, {""}));
+    const Outcome o = play_fast(concat(ending.answers, {""}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title +
@@ -237,7 +237,7 @@ TEST(PlainMode, TheEndOfInputAtAQuestionEndsWithOneLineAndStatus1) {
       {"a\n", "in a cooool way\n? \n"},        // at the second question
       {"a\nc\nb\n", "? \n"},                   // at the end screen's read
       // A last line without a line end is still a line.
-      {"x", "? x\n" + std::string(reprompt_long) + "? \n"},
+      {"x", "? x\n" + kRepromptLong + "? \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input '" + c.input + "'");
