@@ -1,6 +1,7 @@
 // The release's web zip as a player gets it: unzipped, its web/ folder served on 127.0.0.1,
 // visited once, then played with no network from the service worker's copy.
-// COOLDAD_WEB_ZIP names the zip (tools/package.sh writes it).
+// COOLDAD_WEB_ZIP names the zip (tools/package.sh writes it; tools/package-check.sh runs this);
+// without it the test is skipped.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readdirSync, rmSync} from 'node:fs';
@@ -14,8 +15,11 @@ const zip = process.env.COOLDAD_WEB_ZIP;
 let browser;
 let unpacked;
 
+const skip = zip ? false : 'COOLDAD_WEB_ZIP is not set';
+
 before(async () => {
-  assert.ok(zip && existsSync(zip), `COOLDAD_WEB_ZIP names no file: ${zip}`);
+  if (skip) return;
+  assert.ok(existsSync(zip), `COOLDAD_WEB_ZIP names no file: ${zip}`);
   unpacked = mkdtempSync(path.join(os.tmpdir(), 'cooldad-web-zip-'));
   execFileSync('python3', ['-m', 'zipfile', '-e', zip, unpacked]);
   browser = await launchBrowser();
@@ -31,7 +35,7 @@ function webFolder() {
   return path.join(unpacked, top, 'web');
 }
 
-test('the zip\'s web folder plays offline after one visit', {timeout: 180000}, async () => {
+test('the zip\'s web folder plays offline after one visit', {timeout: 180000, skip}, async () => {
   const folder = webFolder();
   const entry = existsSync(path.join(folder, 'index.html')) ? '' : 'cooldad.html';
   const server = await serve(folder);
@@ -52,9 +56,9 @@ test('the zip\'s web folder plays offline after one visit', {timeout: 180000}, a
   await waitForText(page, 'GET READY MOTHERFUCKERS');
   // A route to an ending: every pause skipped, three answers, the end screen.
   for (const [question, answer] of [
-         ['OK new phone who dis', 'a'],
-         ['Where dat wife at? Where dem kids at?', 'c'],
-         ['HELL YEAH DIVORCED!', 'b'],
+           ['OK new phone who dis', 'a'],
+           ['Where dat wife at? Where dem kids at?', 'c'],
+           ['HELL YEAH DIVORCED!', 'b'],
   ]) {
     await skipPausesUntil(page, question);
     await page.keyboard.type(answer);
