@@ -164,7 +164,8 @@ TEST(SixthSeventh, SeventhDimensionPiecesEachStartARowBelowThePortal) {
   for (const std::size_t length : {232U, 232U, 235U, 233U}) {
     SCOPED_TRACE(length);
     EXPECT_EQ(leading_blanks(screen, top), 0) << screen_text(screen);
-    EXPECT_EQ(row_trimmed(screen, top + 2).size(), length - 2 * kCols) << screen_text(screen);
+    EXPECT_EQ(row_trimmed(screen, top + 2).size(), length - std::size_t{2} * kCols)
+        << screen_text(screen);
     top += 3;
   }
   EXPECT_EQ(row_trimmed(screen, top), "kingdom... we're the MAREIO brothers. Do you:");
