@@ -15,7 +15,8 @@ bool is_blank(char c) {
 
 }  // namespace
 
-Console::Console(Platform& platform) : platform_(platform), observer_(platform.console_observer()) {
+Console::Console(Platform& platform, ConsoleObserver* observer)
+    : platform_(platform), observer_(observer) {
   const TermSize size = platform_.size();
   screen_.mode = platform_.initial_mode();
   if (screen_.mode == ScreenMode::text43) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace cooldad {
 

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace cooldad {
-
-class ConsoleObserver;
 
 using Nanos = std::int64_t;  // monotonic time in nanoseconds
 
@@ -85,8 +83,6 @@ class Platform {
   virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
-  // Told of every text, line end, clear, cursor jump and read of the console; none by default.
-  virtual ConsoleObserver* console_observer() { return nullptr; }
 };
 
 }  // namespace cooldad

@@ -12,7 +12,6 @@
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,7 +21,7 @@
 #include <cstdint>
 
 #include "platform/audio/stderr_gate.h"
-#include "platform/system_clock.h"
+#include "platform/posix/clock.h"
 
 namespace cooldad {
 namespace {

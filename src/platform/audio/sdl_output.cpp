@@ -7,7 +7,7 @@
 
 #include "platform/audio/sound_output.h"
 #include "platform/audio/stderr_gate.h"
-#include "platform/system_clock.h"
+#include "platform/posix/clock.h"
 
 namespace cooldad {
 namespace {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console_observer.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -16,15 +17,20 @@ struct PlainOptions {
   bool fast = false;
   bool mute = false;               // no sound device; timing unchanged
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
+  bool captions = true;            // a line in parentheses for each sound of over a second
 };
 
 class PlainPlatform : public Platform {
  public:
   PlainPlatform() = default;
+  // Follows the console and writes what it shows as lines: the entry point hands it to the run.
+  virtual ConsoleObserver& observer() = 0;
   // True when the game wanted a line and standard input had ended.
   [[nodiscard]] virtual bool input_ended() const = 0;
-  // True when standard output went away (a closed pipe).
+  // True when standard output went away (a closed pipe) or failed.
   [[nodiscard]] virtual bool output_closed() const = 0;
+  // The errno of the write to standard output that failed; 0 if none did.
+  [[nodiscard]] virtual int output_error() const = 0;
   // After the run: a line for stderr saying why it ran without sound, or empty.
   [[nodiscard]] virtual std::string sound_problem() const = 0;
 };

@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "platform/audio/sdl_audio.h"
-#include "platform/poll_wait.h"
-#include "platform/system_clock.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/poll_wait.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
