@@ -44,7 +44,7 @@ constexpr int kNice = -20;
 
 class PulseOutput final : public SoundOutput {
  public:
-  ~PulseOutput() override { close(); }
+  ~PulseOutput() override { shutdown(); }
   PulseOutput() = default;
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
@@ -61,6 +61,11 @@ class PulseOutput final : public SoundOutput {
   static void on_context(pa_context* context, void* user);
   static void on_stream(pa_stream* stream, void* user);
   static void on_write(pa_stream* stream, std::size_t nbytes, void* user);
+  // A main loop and a context connected to the server, kept from one stream to the next
+  // (an idle connection costs nothing), so that opening again is one round trip.
+  bool connect();
+  // Gives back the stream, the context and the loop.
+  void shutdown();
   // Sets problem() from the context's last error and gives everything back.
   bool fail(const char* what);
 
@@ -107,16 +112,11 @@ void PulseOutput::on_write(pa_stream* stream, std::size_t nbytes, void* user) {
 bool PulseOutput::fail(const char* what) {
   const int error = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_INTERNAL;
   problem_ = std::string(what) + ": " + pa_strerror(error);
-  close();
+  shutdown();
   return false;
 }
 
-bool PulseOutput::open(int rate, Render render) {
-  close();
-  if (rate_ == 0) rate_ = rate;
-  render_ = std::move(render);
-  raised_ = false;
-  const StderrMuted muted;  // libpulse reports some failures on stderr
+bool PulseOutput::connect() {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) return fail("no main loop");
   pa_threaded_mainloop_set_name(loop_, "PulseOutput");
@@ -129,26 +129,40 @@ bool PulseOutput::open(int rate, Render render) {
   if (context_ == nullptr) return fail("no sound server context");
   pa_context_set_state_callback(context_, &on_context, this);
   if (pa_threaded_mainloop_start(loop_) < 0) return fail("no main loop thread");
-
   pa_threaded_mainloop_lock(loop_);
   bool ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-  for (;;) {
+  while (ok) {
     const pa_context_state_t state = pa_context_get_state(context_);
-    if (state == PA_CONTEXT_READY || !ok) break;
+    if (state == PA_CONTEXT_READY) break;
     if (!PA_CONTEXT_IS_GOOD(state)) {
       ok = false;
-      break;
+    } else {
+      pa_threaded_mainloop_wait(loop_);
     }
-    pa_threaded_mainloop_wait(loop_);
   }
-  if (!ok) {
-    pa_threaded_mainloop_unlock(loop_);
-    return fail("no sound server");
-  }
+  pa_threaded_mainloop_unlock(loop_);
+  return ok || fail("no sound server");
+}
 
+bool PulseOutput::open(int rate, Render render) {
+  close();
+  if (rate_ == 0) rate_ = rate;
+  render_ = std::move(render);
+  raised_ = false;
+  const StderrMuted muted;  // libpulse reports some failures on stderr
+  if (loop_ != nullptr) {
+    // A connection that was lost since the last stream is made afresh.
+    pa_threaded_mainloop_lock(loop_);
+    const bool ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ready) shutdown();
+  }
+  if (loop_ == nullptr && !connect()) return false;
+
+  pa_threaded_mainloop_lock(loop_);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), 1};
   stream_ = pa_stream_new(context_, "cooldad", &spec, nullptr);
-  ok = stream_ != nullptr;
+  bool ok = stream_ != nullptr;
   if (ok) {
     pa_stream_set_state_callback(stream_, &on_stream, this);
     pa_stream_set_write_callback(stream_, &on_write, this);
@@ -161,11 +175,14 @@ bool PulseOutput::open(int rate, Render render) {
     ok = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr,
                                     nullptr) >= 0;
   }
-  for (; ok;) {
+  while (ok) {
     const pa_stream_state_t state = pa_stream_get_state(stream_);
     if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) ok = false;
-    if (ok) pa_threaded_mainloop_wait(loop_);
+    if (!PA_STREAM_IS_GOOD(state)) {
+      ok = false;
+    } else {
+      pa_threaded_mainloop_wait(loop_);
+    }
   }
   if (ok) {
     if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_); got != nullptr) {
@@ -186,6 +203,13 @@ void PulseOutput::close() {
     pa_stream_unref(stream_);
     stream_ = nullptr;
   }
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::shutdown() {
+  if (loop_ == nullptr) return;
+  close();
+  pa_threaded_mainloop_lock(loop_);
   if (context_ != nullptr) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
