@@ -81,11 +81,10 @@ TEST(AnswerCycleTest, ThreeWrongAnswersLeaveThreeRepromptLines) {
     ASSERT_GT(r.visited.size(), index);
     EXPECT_EQ(r.visited[index], next);
     // The screen just before the transfer: the question with its three re-prompt lines.
-    const Screen* before = nullptr;
-    for (const Snapshot& s : r.screens) {
-      if (screen_text(s.screen).find("? e") != std::string::npos) before = &s.screen;
-    }
-    ASSERT_NE(before, nullptr);
+    const Snapshot* shown = last_snapshot(
+        r, [](const Screen& s) { return screen_text(s).find("? e") != std::string::npos; });
+    ASSERT_NE(shown, nullptr);
+    const Screen* before = &shown->screen;
     const std::string_view message = long_message ? kRepromptLong : kRepromptShort;
     const int typed_col = long_message ? 71 : 65;
     // Each wrong answer brings one re-prompt line; the fourth read is still empty here.
@@ -112,14 +111,10 @@ TEST(AnswerCycleTest, EnterThatCutAPauseIsAnEmptyFirstAnswer) {
   const PlayResult r = play(o);
   ASSERT_GE(r.visited.size(), 2U);
   EXPECT_EQ(r.visited[1], "ending_normal_day");
-  const Screen* at_read = nullptr;
-  for (const Snapshot& s : r.screens) {
-    if (screen_text(s.screen).find(kRepromptLong + "?") != std::string::npos) {
-      at_read = &s.screen;
-      break;
-    }
-  }
-  ASSERT_NE(at_read, nullptr);
+  const Snapshot* shown = first_snapshot(
+      r, [](const Screen& s) { return first_row_starting(s, kRepromptLong + "?") != 0; });
+  ASSERT_NE(shown, nullptr);
+  const Screen* at_read = &shown->screen;
   const int row = last_row_starting(*at_read, kRepromptLong);
   EXPECT_EQ(row_trimmed(*at_read, row - 1), "?");
 }
@@ -167,13 +162,8 @@ TEST(EndScreenTest, TunesInOrderWithTheOctaveCarriedOver) {
     }
   }
   // "? " comes while the last note of the fourth tune is still sounding.
-  const Snapshot* prompt = nullptr;
-  for (const Snapshot& s : r.screens) {
-    if (s.screen.cursor_visible && last_row_starting(s.screen, "THE ") > 0) {
-      prompt = &s;
-      break;
-    }
-  }
+  const Snapshot* prompt = first_snapshot(
+      r, [](const Screen& s) { return s.cursor_visible && last_row_starting(s, "THE ") > 0; });
   ASSERT_NE(prompt, nullptr);
   EXPECT_LT(prompt->time, r.sound.back().end);
 }

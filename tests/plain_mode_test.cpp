@@ -400,7 +400,7 @@ TEST(PlainMode, AByteOrderMarkAtTheStartOfInputIsSkipped) {
   const Outcome half = run_game({"--plain", "--fast"},
                                 "\xEF\xBB"
                                 "a\n");
-  EXPECT_THAT(half.out, HasSubstr("\n? ??a\n" + std::string(reprompt_long) + "? \n"));
+  EXPECT_THAT(half.out, HasSubstr("\n? ??a\n" + kRepromptLong + "? \n"));
   const Outcome later = run_game({"--plain", "--fast"},
                                  "a\n\xEF\xBB\xBF"
                                  "c\n");
