@@ -1,5 +1,6 @@
 // cooldad: a branching comic text adventure for the terminal.
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,16 +22,17 @@
 
 namespace {
 
-constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION "\n";
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
-    "A branching comic text adventure. Without options it plays full screen in a terminal\n"
-    "of at least 80x43.\n"
+    "A branching comic text adventure. Without options it plays full screen in a\n"
+    "terminal of at least 80x43.\n"
     "\n"
-    "  --plain                 play as plain lines of text on standard input and output\n"
+    "  --plain                 play as lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
+    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
     "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
     "                          or press P to play plain text in it, q to quit\n"
@@ -41,6 +43,7 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool captions = true;
   bool wait_for_size = false;
   std::optional<int> time_of_day;
 };
@@ -82,6 +85,15 @@ class LateSpeaker final : public cooldad::Speaker {
   std::unique_ptr<cooldad::Speaker> device_;
 };
 
+// Writes `text` on standard output, as --help and --version do; the exit status. A write
+// that fails is said on standard error, except into a closed pipe, which is quiet.
+int print(const char* text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (errno != EPIPE) std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", message.c_str());
   return 2;
@@ -121,13 +133,12 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts(kVersion);
-      return 0;
+    if (arg == "--help") return print(kHelp);
+    if (arg == "--version") return print(kVersion);
+    if (arg == "--") {
+      if (i + 1 < argc)
+        return usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      break;
     }
     if (arg == "--plain") {
       options.plain = true;
@@ -135,6 +146,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--no-captions") {
+      options.captions = false;
     } else if (arg == "--wait-for-size") {
       options.wait_for_size = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
@@ -150,6 +163,8 @@ int main(int argc, char** argv) {
         return usage_error("--time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '" +
                            std::string(value) + "'");
       }
+    } else if (arg.size() < 2 || arg[0] != '-') {
+      return usage_error("unexpected argument '" + std::string(arg) + "'");
     } else {
       return usage_error("unknown option '" + std::string(arg) + "'");
     }
@@ -178,6 +193,7 @@ int main(int argc, char** argv) {
     auto made = cooldad::make_plain_platform(
         speaker, cooldad::PlainOptions{.fast = options.fast,
                                        .time_of_day = options.time_of_day,
+                                       .captions = options.captions,
                                        .input_closed = closed.input,
                                        .output_closed = closed.output});
     if (!made) {
@@ -206,6 +222,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> notes = platform->exit_notes();
+  // A write that failed ends a game that had come to its end with 1 too.
+  if (plain != nullptr && plain->output_failed() && status == cooldad::kExitEnd) {
+    status = cooldad::kExitFailure;
+  }
   platform.reset();  // the terminal given back first,
   speaker.close();   // then the sound device, in bounded time
   for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());

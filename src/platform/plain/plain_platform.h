@@ -16,6 +16,7 @@ namespace cooldad {
 struct PlainOptions {
   bool fast = false;               // a virtual clock: pauses and tones take no time
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
+  bool captions = true;            // a line in parentheses for each sound of over a second
   // Standard input or output was closed at the start (now on /dev/null): the input has
   // ended, the output is gone.
   bool input_closed = false;
@@ -27,6 +28,8 @@ class PlainPlatform : public Platform {
   PlainPlatform() = default;
   // Follows the console and writes what it shows as lines: the entry point hands it to the run.
   virtual ConsoleObserver& observer() = 0;
+  // True when a write to standard output failed (into a closed pipe too).
+  [[nodiscard]] virtual bool output_failed() const = 0;
 };
 
 // Takes standard input and output as they are and catches SIGINT (Break), SIGTERM and SIGHUP;
