@@ -319,33 +319,41 @@ std::string at(int seconds) {
   return text;
 }
 
-int first_time_drawing(int destination) {
-  for (int t = 0; t < 86400; ++t) {
-    if (timer_destination(t) == destination) return t;
+// Where the timer sent the player on each visit: the first line of text after it.
+std::vector<std::string> landings(const std::string& transcript) {
+  std::vector<std::string> found;
+  const std::string sent = "sends you to....\n";
+  for (std::size_t p = transcript.find(sent); p != std::string::npos;
+       p = transcript.find(sent, p + 1)) {
+    std::size_t from = p + sent.size();
+    while (from < transcript.size() && transcript[from] == '\n') ++from;
+    found.push_back(transcript.substr(from, transcript.find('\n', from) - from));
   }
-  return -1;
+  return found;
 }
 
-TEST(PlainMode, TheTimeOfDayFixesTheTimersJump) {
-  const int to_start = first_time_drawing(1);  // back to the first question
-  const int elsewhere = first_time_drawing(15);
-  ASSERT_GE(to_start, 0);
-  ASSERT_GE(elsewhere, 0);
-  const Outcome first = play_fast(kToTimer, {"--time-of-day", at(to_start)});
-  const Outcome again = play_fast(kToTimer, {"--time-of-day=" + at(to_start)});
-  const Outcome other = play_fast(kToTimer, {"--time-of-day", at(elsewhere)});
+// --time-of-day sets the time at the start, and it runs on with the game's clock: the same
+// start replays the same game, and a second visit of the timer draws from a later time than
+// the first (with a clock that stood still, every visit would land where the first did).
+TEST(PlainMode, TheTimeOfDayStartsAClockThatRunsOn) {
+  const Outcome first = play_fast(kToTimer, {"--time-of-day", "13:37:00"});
+  const Outcome again = play_fast(kToTimer, {"--time-of-day=13:37:00"});
   EXPECT_EQ(first.out, again.out);
-  const auto asked = [](const Outcome& o) {
-    std::size_t count = 0;
-    for (std::size_t p = o.out.find("OK new phone who dis"); p != std::string::npos;
-         p = o.out.find("OK new phone who dis", p + 1)) {
-      ++count;
-    }
-    return count;
-  };
-  EXPECT_EQ(asked(first), 2U);
-  EXPECT_EQ(asked(other), 1U);
-  EXPECT_NE(first.out, other.out);
+  ASSERT_EQ(landings(first.out).size(), 1U);
+  // From Gorvis's house the portal leads back to the timer.
+  const Answers round = concat(kToTimer, {"c", "5", "c", "5", "c", "5", ""});
+  int twice = 0;
+  bool ran_on = false;
+  for (int start = 0; start < 600 && !ran_on; ++start) {
+    const std::vector<std::string> seen =
+        landings(play_fast(round, {"--no-captions", "--time-of-day", at(start)}).out);
+    if (seen.size() < 2) continue;
+    ++twice;
+    ran_on = std::any_of(seen.begin() + 1, seen.end(),
+                         [&](const std::string& l) { return l != seen.front(); });
+  }
+  EXPECT_TRUE(ran_on) << twice << " starts came to the timer more than once, always landing "
+                      << "where the first visit did";
 }
 
 TEST(PlainMode, MalformedOptionsAreUsageErrors) {
