@@ -12,13 +12,13 @@ const web = path.join(here, '../../src/platform/web');
 function loadRuntime() {
   const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
   vm.createContext(sandbox);
-  for (const file of ['font.js', 'runtime.js']) {
+  for (const file of ['keys.js', 'synth.js']) {
     vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
   }
   return sandbox;
 }
 
-const {CooldadWeb, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
+const {CooldadKeys, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
 
 describe('keys', () => {
   const chr = (c) => (K.character << 8) | c.charCodeAt(0);
@@ -73,8 +73,8 @@ describe('keys', () => {
   for (const [event, want, takes] of cases) {
     test(JSON.stringify(event), () => {
       const e = {ctrlKey: false, altKey: false, metaKey: false, ...event};
-      assert.equal(CooldadWeb.keyOf(e), want);
-      if (want !== null) assert.equal(CooldadWeb.takes(e), takes);
+      assert.equal(CooldadKeys.keyOf(e), want);
+      assert.equal(CooldadKeys.takes(e), want !== null && takes);
     });
   }
 });
