@@ -1,6 +1,7 @@
 # The web page: the whole game on a canvas, built with emscripten (emcmake cmake).
-#   web/cooldad.html (and the same as index.html), .js, .wasm, favicon.ico, the app manifest, its icons and the service
-#     worker that keeps them for play offline: for any static web server
+#   web/cooldad.html (the same page as index.html), .js, .wasm, favicon.ico, the app
+#     manifest, its icons and the service worker that keeps them for play offline: for any
+#     static web server
 #   web-single/cooldad.html  one file that opens straight from disk
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)

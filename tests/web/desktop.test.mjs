@@ -232,7 +232,7 @@ describe('sound start', () => {
 describe('crisp screen', () => {
   const sizes = [[1366, 657], [1536, 730], [1920, 969], [2560, 1329]];
   test(
-      'at four window sizes and pixel ratios 1 to 3, at scale 1 and above every lit pixel is a text colour',
+      'at four window sizes and pixel ratios 1 to 3, at scale 1 and up every lit pixel is a text colour',
       {timeout: 180000}, async (t) => {
         for (const dpr of [1, 2, 3]) {
           const {page, failures} = await site.open({
@@ -260,7 +260,7 @@ describe('crisp screen', () => {
                 r.device.join('x')} device px, ${r.off} of ${r.lit} lit pixels off the palette`);
             // Below scale 1 the screen is smoothed (legible below scale 1).
             if (r.device[0] >= 640 && r.device[1] >= 688) {
-              assert.ok(r.share <= 0.001, `${width}x${height} at ${dpr}x: ${r.off} of ${r.lit} off`);
+              assert.ok(r.share <= 0.001, `${width}x${height} at ${dpr}x: ${r.off}/${r.lit} off`);
             }
           }
           assert.deepEqual(failures, []);
@@ -297,8 +297,8 @@ describe('legible below scale 1', () => {
               writeFileSync(path.join(artifactsDir, name), png);
               const r = await vanishedStrokes(page, png);
               t.diagnostic(`${screen} at ${w}x${h}, ratio ${dpr} (scale ${r.scale}): ${
-                  r.vanished} of ${r.lit} lit raster pixels vanished ${r.where.join('; ')} (box at ${
-                  r.corner}, drawn at ${r.at})`);
+                  r.vanished} of ${r.lit} lit raster pixels vanished ${
+                  r.where.join('; ')} (box at ${r.corner}, drawn at ${r.at})`);
               if (r.vanished > 0) faults.push(`${screen} ${w}x${h}@${dpr}: ${r.vanished}`);
             }
           }

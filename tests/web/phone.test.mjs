@@ -148,7 +148,7 @@ describe('hidden page', () => {
   // The sound's resume() on return: at once, or 1.5 s late as a slow sound device's is.
   for (const resumeLate of [0, 1500]) {
   test(
-      `hidden for 10 s in a pause with a tone, sound back ${resumeLate} ms late: both go on where they were`,
+      `hidden for 10 s in a pause with a tone, sound back ${resumeLate} ms late: both go on`,
       {timeout: 90000}, async (t) => {
         const {page, failures} = await site.open();
         // Each frame the game presents, on the page clock and the game's.

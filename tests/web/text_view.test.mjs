@@ -252,7 +252,8 @@ describe('the text view on a phone', () => {
           const question = [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?'];
           await assertShown(page, question);
           // The prompt is the last thing in the view.
-          assert.ok((await belowPrompt(page)) <= 12, `${await belowPrompt(page)} px under the prompt`);
+          const under = await belowPrompt(page);
+          assert.ok(under <= 12, `${under} px under the prompt`);
           // Upright, the buttons take one row under the view; on its side, a column beside it.
           const controls = await controlsRow(page);
           assert.deepEqual(controls, {rows: name === 'portrait' ? 1 : controls.rows, small: []});

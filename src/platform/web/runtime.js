@@ -104,7 +104,8 @@ var CooldadWeb = (() => {
     if (api.state === 'loading') {
       pendingStart = true;
       display.message(['Loading...', '', 'The game starts when it is ready.'], 21);
-      if (globalThis.CooldadTextView) CooldadTextView.starting('Loading... the game starts when it is ready.');
+      const note = 'Loading... the game starts when it is ready.';
+      if (globalThis.CooldadTextView) CooldadTextView.starting(note);
       return;
     }
     begin();
