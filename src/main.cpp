@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "game/run.h"
+#include "game/wait_for_size.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* kVersion = "cooldad 1.0.0";
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
@@ -26,6 +28,8 @@ constexpr const char* kHelp =
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
+    "                          or press P to play plain text in it, q to quit\n"
     "  --help                  show this help and exit\n"
     "  --version               show the version and exit\n";
 
@@ -33,6 +37,7 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool wait_for_size = false;
   std::optional<int> time_of_day;
 };
 
@@ -55,6 +60,32 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
+// --wait-for-size on the terminal platform: an exit status when the player quit there, none
+// when the game is to be played (the platform reset if in plain text).
+std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
+  cooldad::SizeChoice choice{};
+  try {
+    choice = cooldad::wait_for_size(*platform, {cooldad::kRows, cooldad::kCols});
+  } catch (const cooldad::SignalExit& exit) {
+    platform.reset();
+    std::signal(exit.signal, SIG_DFL);
+    std::raise(exit.signal);
+    return 1;
+  }
+  if (choice == cooldad::SizeChoice::play) return std::nullopt;
+  platform.reset();
+  switch (choice) {
+    case cooldad::SizeChoice::plain:
+      return std::nullopt;
+    case cooldad::SizeChoice::quit:
+      return 0;
+    case cooldad::SizeChoice::brk:
+      return cooldad::kExitBreak;
+    default:
+      return cooldad::kExitFailure;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +106,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--wait-for-size") {
+      options.wait_for_size = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
       std::string_view value;
       if (arg == "--time-of-day") {
@@ -96,16 +129,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
-  if (options.plain) {
-    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
-        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
-    if (!made) {
-      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
-      return 1;
-    }
-    plain = made.get();
-    platform = std::move(made);
-  } else {
+  if (!options.plain) {
     std::string error;
     cooldad::TerminalOptions terminal;
     terminal.no_sound = options.mute;
@@ -115,12 +139,29 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
+    if (options.wait_for_size) {
+      const std::optional<int> status = wait_for_terminal_size(platform);
+      if (status) return *status;
+      options.plain = platform == nullptr;
+    }
+  }
+  if (options.plain) {
+    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
+        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    if (!made) {
+      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
+      return 1;
+    }
+    plain = made.get();
+    platform = std::move(made);
   }
 
   int status = 0;
   int signal_number = 0;
   try {
-    status = cooldad::run_program(*platform);
+    cooldad::RunHooks hooks;
+    if (plain != nullptr) hooks.observer = &plain->observer();
+    status = cooldad::run_program(*platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
     signal_number = exit.signal;
   } catch (const std::exception& failure) {

@@ -14,9 +14,12 @@ class ConsoleObserver {
   ConsoleObserver& operator=(const ConsoleObserver&) = delete;
   virtual ~ConsoleObserver() = default;
 
-  // Characters written at the cursor in fg on bg. A wrap at column 80, or the line end that
-  // puts a text too long for the rest of the row on the next one, is not reported.
+  // Characters written at the cursor in fg on bg. A wrap at column 80 is not reported.
   virtual void text(std::string_view /*text*/, int /*fg*/, int /*bg*/) {}
+  // Blanks written over characters already on the screen: they erase, and say nothing.
+  virtual void erased(std::string_view blanks, int fg, int bg) { text(blanks, fg, bg); }
+  // The text about to be written did not fit into the rest of the row: it starts on the next.
+  virtual void moved_to_next_row() {}
   // A line end the program wrote (write_line, Enter at a read, "Redo from start").
   virtual void line_end() {}
   // The whole screen blanked in the current colours, cursor home.

@@ -1,7 +1,9 @@
 // The console's output as a stream of finished lines, for the plain-text mode and the
-// web page's text view: a line end the program wrote ends a line, a wrap at column 80 does
-// not; a cleared screen is one blank line; a jump of the cursor starts a new line. Every run
-// of text keeps the colours it was written in.
+// web page's text view: a line end the program wrote ends a line, and so does a text moved
+// to the next row because it did not fit the rest of the row, but a wrap at column 80 does
+// not; blanks that only erase what the screen showed make no line; a cleared screen is one
+// blank line; a jump of the cursor starts a new line. Every run of text keeps the colours it
+// was written in.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,8 @@ class LineStream final : public ConsoleObserver {
   explicit LineStream(LineSink& sink) : sink_(sink) {}
 
   void text(std::string_view text, int fg, int bg) override;
+  void erased(std::string_view blanks, int fg, int bg) override;
+  void moved_to_next_row() override;
   void line_end() override;
   void cleared(int fg, int bg) override;
   void cursor_moved(int row, int col) override;
@@ -67,12 +71,15 @@ class LineStream final : public ConsoleObserver {
 
  private:
   void append(std::string_view text, bool answer);
+  // Blanks that erased, held back: they belong to the line only if it says more.
+  void take_erasure();
   void end_line();
 
   LineSink& sink_;
   Line open_;
   int fg_ = 7;
   int bg_ = 0;
+  TextRun erasure_;
   bool any_line_ = false;     // a line has been delivered
   bool after_clear_ = false;  // the last line delivered stands for a cleared screen
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_observer.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -14,6 +15,7 @@ inline constexpr int kExitFailure = 1;  // "Illegal function call", or the termi
 inline constexpr int kExitBreak = 130;  // Ctrl+Break
 
 struct RunHooks {
+  ConsoleObserver* observer = nullptr;  // follows the console as a stream of text, if set
   std::function<void(std::string_view node_id)> on_node;  // each node as it is entered
   // At the end of the run, before the console is restored.
   std::function<void(const std::string& ending_title, const Screen& screen)> on_end;

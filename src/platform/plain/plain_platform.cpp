@@ -14,9 +14,9 @@
 
 #include "console/line_stream.h"
 #include "platform/audio/sdl_audio.h"
-#include "platform/poll_wait.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/poll_wait.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/system_clock.h"
 
 namespace cooldad {
 
@@ -65,7 +65,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
     if (audio_) audio_->stop();
   }
   void restore() override;
-  ConsoleObserver* console_observer() override { return &stream_; }
+  ConsoleObserver& observer() override { return stream_; }
 
   [[nodiscard]] bool input_ended() const override { return input_ended_; }
   [[nodiscard]] bool output_closed() const override { return output_closed_; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console_observer.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -21,6 +22,8 @@ struct PlainOptions {
 class PlainPlatform : public Platform {
  public:
   PlainPlatform() = default;
+  // Follows the console and writes what it shows as lines: the entry point hands it to the run.
+  virtual ConsoleObserver& observer() = 0;
   // True when the game wanted a line and standard input had ended.
   [[nodiscard]] virtual bool input_ended() const = 0;
   // True when standard output went away (a closed pipe).

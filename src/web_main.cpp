@@ -7,7 +7,7 @@ int main() {
   int status = 0;
   {
     cooldad::WebPlatform platform;
-    status = cooldad::run_program(platform);
+    status = cooldad::run_program(platform, cooldad::RunHooks{.observer = &platform.observer()});
   }
   cooldad::web_show_ended(status);
   return status;
