@@ -1,5 +1,6 @@
 // cooldad: a branching comic text adventure for the terminal.
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,16 +18,17 @@
 
 namespace {
 
-constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION "\n";
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
-    "A branching comic text adventure. Without options it plays full screen in a terminal\n"
-    "of at least 80x43.\n"
+    "A branching comic text adventure. Without options it plays full screen in a\n"
+    "terminal of at least 80x43.\n"
     "\n"
-    "  --plain                 play as plain lines of text on standard input and output\n"
+    "  --plain                 play as lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
+    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
     "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
     "                          or press P to play plain text in it, q to quit\n"
@@ -37,6 +39,7 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool captions = true;
   bool wait_for_size = false;
   std::optional<int> time_of_day;
 };
@@ -53,6 +56,15 @@ std::optional<int> parse_time_of_day(std::string_view text) {
   }
   if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
   return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
+// Writes `text` on standard output, as --help and --version do; the exit status. A write
+// that fails is said on standard error, except into a closed pipe, which is quiet.
+int print(const char* text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (errno != EPIPE) std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(errno));
+  return 1;
 }
 
 int usage_error(const std::string& message) {
@@ -92,13 +104,12 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts(kVersion);
-      return 0;
+    if (arg == "--help") return print(kHelp);
+    if (arg == "--version") return print(kVersion);
+    if (arg == "--") {
+      if (i + 1 < argc)
+        return usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      break;
     }
     if (arg == "--plain") {
       options.plain = true;
@@ -106,6 +117,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--no-captions") {
+      options.captions = false;
     } else if (arg == "--wait-for-size") {
       options.wait_for_size = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
@@ -121,6 +134,8 @@ int main(int argc, char** argv) {
         return usage_error("--time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '" +
                            std::string(value) + "'");
       }
+    } else if (arg.size() < 2 || arg[0] != '-') {
+      return usage_error("unexpected argument '" + std::string(arg) + "'");
     } else {
       return usage_error("unknown option '" + std::string(arg) + "'");
     }
@@ -146,8 +161,11 @@ int main(int argc, char** argv) {
     }
   }
   if (options.plain) {
-    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
-        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
+    auto made =
+        cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
+                                                           .mute = options.mute,
+                                                           .time_of_day = options.time_of_day,
+                                                           .captions = options.captions});
     if (!made) {
       std::fputs("cooldad: the plain text platform is already in use\n", stderr);
       return 1;
@@ -171,9 +189,11 @@ int main(int argc, char** argv) {
   }
   std::string sound_problem;
   bool input_ended = false;
+  int output_error = 0;
   if (plain != nullptr) {
     input_ended = plain->input_ended() && !plain->output_closed();
     sound_problem = plain->sound_problem();
+    output_error = plain->output_error();
   }
   platform.reset();  // the terminal and the sound device are given back here
   if (plain == nullptr) {
@@ -184,6 +204,11 @@ int main(int argc, char** argv) {
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
   if (input_ended)
     std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);
+  // GNU practice: a failed write is said, one into a closed pipe is not; both end with 1.
+  if (output_error != 0 && output_error != EPIPE) {
+    std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(output_error));
+  }
+  if (output_error != 0 && status == cooldad::kExitEnd) status = cooldad::kExitFailure;
   // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
   if (plain != nullptr && signal_number == SIGINT) return cooldad::kExitBreak;
   if (signal_number != 0) {

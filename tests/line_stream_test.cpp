@@ -201,12 +201,64 @@ TEST_F(LineStreamTest, FinishEndsOnlyAnOpenLine) {
   EXPECT_THAT(sim.out.texts(), ElementsAre("? "));
 }
 
+// The words of a caption: what the steps make, which way, how fast, how long.
+TEST(LineStreamCaption, WordsFromTheShapeOfTheSound) {
+  using Kind = SoundShape::Kind;
+  struct Case {
+    SoundShape shape;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{Kind::sweep, 40, 2000, 0, 111'069}, "(a tone rises slowly for 111 seconds)"},
+      {{Kind::sweep, 200, 400, 0, 11'385}, "(a tone rises slowly for 11 seconds)"},
+      {{Kind::sweep, 37, 110, 0, 4'192}, "(a tone rises for 4 seconds)"},
+      {{Kind::sweep, 2000, 100, 0, 2'000}, "(a tone falls quickly for 2 seconds)"},
+      {{Kind::tone, 60, 0, 0, 1'133}, "(a low tone, 1 second)"},
+      {{Kind::tone, 440, 0, 0, 10'000}, "(a tone, 10 seconds)"},
+      {{Kind::tone, 1000, 0, 0, 1'600}, "(a high tone, 2 seconds)"},
+      {{Kind::tunes, 0, 0, 1, 4'200}, "(a tune plays for 4 seconds)"},
+      {{Kind::tunes, 0, 0, 3, 12'300}, "(three tunes play for 12 seconds)"},
+      {{Kind::tunes, 0, 0, 12, 40'000}, "(12 tunes play for 40 seconds)"},
+      // A second or less goes without a word.
+      {{Kind::tone, 60, 0, 0, 1'000}, ""},
+      {{Kind::sweep, 37, 40, 0, 226}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(caption(c.shape), c.words);
+}
+
+// A caption is a line of its own: at once, or after the line being written, never inside it.
+TEST_F(LineStreamTest, ACaptionFollowsTheLineBeingWritten) {
+  const SoundShape long_tone{SoundShape::Kind::tone, 60, 0, 0, 3'000};
+  con.write_text("whirr");
+  sim.stream.sound_began(long_tone);  // the row goes on: the caption waits for its end
+  con.write_line("buzz");
+  sim.stream.sound_began(long_tone);
+  sim.stream.sound_began({SoundShape::Kind::tone, 60, 0, 0, 500});  // too short to tell
+  sim.answer("a");
+  con.write_text("go");
+  sim.stream.sound_began(long_tone);
+  EXPECT_EQ(con.read_answer(""), "a");  // sounds on during the read: told after its line
+  EXPECT_THAT(sim.out.texts(),
+              ElementsAre("whirrbuzz", "(a low tone, 3 seconds)", "(a low tone, 3 seconds)",
+                          "go? a", "(a low tone, 3 seconds)"));
+  EXPECT_THAT(sim.out.prompts, ElementsAre("go? "));
+  EXPECT_FALSE(sim.out.lines[0].caption);
+  EXPECT_TRUE(sim.out.lines[1].caption);
+
+  Recorder quiet;
+  LineStream off(quiet, false);
+  off.sound_began(long_tone);
+  off.text("x", 7, 0);
+  off.line_end();
+  EXPECT_THAT(quiet.texts(), ElementsAre("x"));
+}
+
 TEST(LineStreamPrintable, ControlBytesAndBytesAbove126BecomeQuestionMarks) {
   EXPECT_EQ(printable(std::string("a\0b\x1b[2J\x7f\xc3\xa9~ ", 12)), "a?b?[2J???~ ");
 }
 
-// The whole game through the stream: the title's corrected topics line as successive lines,
-// and a colour change that holds for the end screen.
+// The whole game through the stream: the title's corrected topics line as successive lines
+// with the captions of its long sounds, and a colour change that holds for the end screen.
 TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   SimPlatform::Options o;
   o.grant_size_request = true;
@@ -215,13 +267,13 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   for (const char* a : {"a", "c", "a", ""}) sim.answer(a);  // ending_sports: grey on cyan
   ASSERT_EQ(run_program(sim, RunHooks{.observer = &sim.stream}), kExitEnd);
   const std::vector<std::string> texts = sim.out.texts();
-  ASSERT_GE(texts.size(), 13U);
+  ASSERT_GE(texts.size(), 15U);
   EXPECT_THAT(
-      std::vector<std::string>(texts.begin(), texts.begin() + 13),
-      ElementsAre("GET READY MOTHERFUCKERS", "", "ITS QUORVAN 2017",
+      std::vector<std::string>(texts.begin(), texts.begin() + 15),
+      ElementsAre("GET READY MOTHERFUCKERS", "(a tone rises for 4 seconds)", "", "ITS QUORVAN 2017",
                   "en hallo aan al mijn belgische fans!", "TOPICS: Goosing Up / Your Mom / On IRC",
-                  "...wait", "TOPICS: Zombie / Werewolves / ...boobies", " damnit",
-                  "TOPICS: Cool Dads / Cooking / The Apocalypse",
+                  "(a low tone, 1 second)", "...wait", "TOPICS: Zombie / Werewolves / ...boobies",
+                  " damnit", "TOPICS: Cool Dads / Cooking / The Apocalypse",
                   "Onderwerpen: hippe vaders, het koken, de apocalyps", " SUCCESS", "",
                   " by...Tomsk Vellaburn"));
   const auto end = std::find(texts.begin(), texts.end(), "THE Ambiguous Ending #6 END");
@@ -313,7 +365,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
   for (const routes::Ending& ending : table) {
     SCOPED_TRACE(ending.id);
     JoinSim sim(SimPlatform::Options{.grant_size_request = true, .record_snapshots = false});
-    for (const std::string& a : routes::then(ending.answers, {""})) sim.answer(a);
+    for (const std::string& a : concat(ending.answers, {""})) sim.answer(a);
     Console console(sim, &sim.watch);
     sim.watch.console = &console;
     Sound sound(console);

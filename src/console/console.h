@@ -60,6 +60,8 @@ class Console {
 
   const Screen& screen() const { return screen_; }
   Platform& platform() { return platform_; }
+  // Told of what the console writes and reads, and of the sounds that begin; may be null.
+  ConsoleObserver* observer() const { return observer_; }
   int fg() const { return fg_; }
   int bg() const { return bg_; }
   // Keys typed and not yet read.

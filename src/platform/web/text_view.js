@@ -3,7 +3,9 @@
 // typed under the newest line. The lines come from the line stream (web_lines.cpp); the log
 // they go into is a polite live region, so screen readers announce each line once as it
 // comes, in either view. A switch shows the text view or the PC screen; windows where a cell
-// of the PC screen would be under 12 CSS px tall start with the text view.
+// of the PC screen would be under 12 CSS px tall start with the text view. Captions of long
+// sounds are lines of their own; the Captions switch leaves out those that come while it is
+// off.
 
 // WCAG contrast of two 0xrrggbb colours.
 function cooldadContrast(a, b) {
@@ -52,6 +54,7 @@ var CooldadTextView = (() => {
   const api = {};
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const kStorageKey = 'cooldad.view';
+  const kCaptionsKey = 'cooldad.captions';
   const kLegibleCell = 12;  // CSS px: the least height of a PC screen's cell that reads well
 
   let root = null;    // <html>, whose data-view is 'text' or 'screen'
@@ -66,6 +69,8 @@ var CooldadTextView = (() => {
   let screenBg = 0;   // the background of the last cleared screen
   let stick = true;   // the view follows the newest line
   let chosen = null;  // the player's choice of view for this session, if any
+  let captions = true;
+  let captionsSwitch = null;
 
   api.colour = (fg, bg) => COOLDAD_TEXT_COLOURS[fg & 15][bg & 7];
 
@@ -137,11 +142,15 @@ var CooldadTextView = (() => {
 
   // A finished line. The open line of a read that it finishes stays where it is and gains
   // the rest (the answer), so the prompt is not announced twice.
-  api.line = (cleared, read, fg, bg) => {
+  api.line = (cleared, read, fg, bg, caption) => {
     const runs = pending;
     pending = [];
     if (!log) return;
     dropNotice();
+    if (caption) {
+      if (captions) append(newLine(runs, 'caption'));
+      return;
+    }
     if (open) {
       const node = open.node;
       const kept = open.runs;
@@ -227,7 +236,11 @@ var CooldadTextView = (() => {
     view.tabIndex = which === 'text' ? 0 : -1;
     const start = document.getElementById('text-start');
     if (start) start.tabIndex = view.tabIndex;  // the start control of the view that shows
-    toggle.textContent = which === 'text' ? 'Show PC screen' : 'Show text view';
+    // "Show " goes on narrow windows, where the page's buttons share one row.
+    const verb = document.createElement('span');
+    verb.className = 'wide-only';
+    verb.textContent = 'Show ';
+    toggle.replaceChildren(verb, which === 'text' ? 'PC screen' : 'text view');
     if (which === 'text') {
       stick = true;
       follow();
@@ -239,6 +252,11 @@ var CooldadTextView = (() => {
     } else if (window.CooldadWeb && CooldadWeb.focusStart) {
       CooldadWeb.focusStart();
     }
+  }
+
+  function setCaptions(on) {
+    captions = on;
+    if (captionsSwitch) captionsSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
   }
 
   // The PC screen where its cells are tall enough to read, else the text view.
@@ -275,6 +293,22 @@ var CooldadTextView = (() => {
       new ResizeObserver(bySize).observe(document.getElementById('views'));
     } else {
       window.addEventListener('resize', bySize);
+    }
+    captionsSwitch = document.getElementById('captions-toggle');
+    try {
+      setCaptions(sessionStorage.getItem(kCaptionsKey) !== 'off');
+    } catch (err) {
+      setCaptions(true);
+    }
+    if (captionsSwitch) {
+      captionsSwitch.addEventListener('click', () => {
+        setCaptions(!captions);
+        try {
+          sessionStorage.setItem(kCaptionsKey, captions ? 'on' : 'off');
+        } catch (err) {
+          // not remembered beyond this page
+        }
+      });
     }
     // The switch is one of the page's buttons (#controls): runtime.js keeps the focus where
     // it was when it is pressed with a pointer, and Enter or Space on it from the game.
