@@ -83,16 +83,19 @@ describe('start screen', () => {
     const {page, failures} = await site.open();
     const focused = () => page.evaluate(() => document.activeElement.id);
     assert.equal(await focused(), 'start');
+    // The page's buttons that show, in order, then back to the start control.
+    const buttons = await page.evaluate(
+        () => [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden)
+                  .map((b) => b.id));
+    assert.ok(buttons.includes('view-toggle') && buttons.includes('sound'), buttons.join());
     const order = [];
-    for (let i = 0; i < 3; i++) {
+    for (const _ of buttons) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['view-toggle', 'sound', 'fullscreen']);
+    assert.deepEqual(order, buttons);
     assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.press('Shift+Tab');
+    for (const _ of buttons) await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'start');
     await page.keyboard.press('F5');  // a key the browser keeps: no start either
     assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');

@@ -181,4 +181,14 @@ describe('tone schedule', () => {
     assert.equal(synth.out.gain.value, 0, 'the switch silences the output');
     assert.equal(synth.scheduled.length, 3, 'and leaves the schedule alone');
   });
+
+  test('keeps a bounded record of the steps it scheduled, the newest last', () => {
+    const ctx = fakeContext();
+    const synth = new CooldadSquareSynth(ctx, {offset: 0, keep: 16});
+    for (let i = 0; i < 1000; i++) synth.schedule(i * 10, i * 10 + 10, 100 + i);
+    assert.ok(synth.scheduled.length >= 16 && synth.scheduled.length < 32,
+              `${synth.scheduled.length} kept`);
+    const last = Array.from(synth.scheduled.slice(-16), (s) => s.freq);  // an array of this realm
+    assert.deepEqual(last, Array.from({length: 16}, (_, i) => 1084 + i));
+  });
 });
