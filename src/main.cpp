@@ -205,8 +205,13 @@ int main(int argc, char** argv) {
     platform = std::move(made);
   }
 
-  // Opens in the background; --fast has pauses and tones that take no time, so no sound.
-  if (!options.mute && !options.fast) speaker.start(std::make_unique<cooldad::SdlAudio>());
+  // The device opens in the background. --fast has pauses and tones that take no time: no
+  // sound for it either.
+  if (options.mute || options.fast) {
+    speaker.start(std::make_unique<cooldad::NullSpeaker>());
+  } else {
+    speaker.start(std::make_unique<cooldad::SdlAudio>());
+  }
 
   int status = 0;
   int signal_number = 0;
