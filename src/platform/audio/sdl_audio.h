@@ -14,10 +14,10 @@ namespace cooldad {
 // Plays the sound queue's step schedule as a band-limited square wave. Step times are on
 // std::chrono::steady_clock, in nanoseconds; each step sounds at its time plus one fixed
 // output latency. All calls come from one thread, which never waits for the device: a
-// thread of its own opens and closes the output, so a sound server that
-// does not answer holds up neither the game nor its exit. Steps scheduled before the device
-// is ready are kept and play on time if it opens within the latency; the part of them that
-// is over by then is dropped, never played late.
+// thread of its own opens and closes the output, so a sound server that does not answer
+// holds up neither the game nor its exit. Steps scheduled before the device is ready are
+// kept and play on time if it opens within the latency; the part of them that is over by
+// then is dropped, never played late.
 // The device closes a while after the last step and opens again for the next one, so a
 // game that waits for an answer costs no CPU.
 class SdlAudio final : public Speaker {
