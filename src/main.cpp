@@ -1,5 +1,6 @@
 // cooldad: a branching comic text adventure for the terminal.
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "endings_store.h"
 #include "game/run.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
@@ -26,13 +28,19 @@ constexpr const char* kHelp =
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --endings               list the endings you have found and exit\n"
     "  --help                  show this help and exit\n"
-    "  --version               show the version and exit\n";
+    "  --version               show the version and exit\n"
+    "\n"
+    "The endings you reach are kept in $XDG_STATE_HOME/cooldad/endings, by default\n"
+    "~/.local/state/cooldad/endings; remove that file to start the collection again.\n"
+    "Games with --fast are not recorded.\n";
 
 struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool endings = false;
   std::optional<int> time_of_day;
 };
 
@@ -48,6 +56,24 @@ std::optional<int> parse_time_of_day(std::string_view text) {
   }
   if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
   return fields[0] * 3600 + fields[1] * 60 + fields[2];
+}
+
+// `--endings`: the collection, without a title not yet found.
+int show_endings() {
+  const std::string path = cooldad::endings_path_from_environment();
+  cooldad::EndingsOnDisk collection;
+  if (path.empty()) {
+    collection.problem = "neither XDG_STATE_HOME nor HOME is set, so there is no collection";
+  } else {
+    collection = cooldad::read_endings(path);
+  }
+  std::fputs(
+      cooldad::endings_report(collection.found, cooldad::story_endings(cooldad::story_graph()))
+          .c_str(),
+      stdout);
+  if (collection.problem.empty()) return 0;
+  std::fprintf(stderr, "cooldad: %s\n", collection.problem.c_str());
+  return path.empty() ? 0 : 1;
 }
 
 int usage_error(const std::string& message) {
@@ -75,6 +101,8 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--endings") {
+      options.endings = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
       std::string_view value;
       if (arg == "--time-of-day") {
@@ -92,6 +120,7 @@ int main(int argc, char** argv) {
       return usage_error("unknown option '" + std::string(arg) + "'");
     }
   }
+  if (options.endings) return show_endings();
   if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
 
   std::unique_ptr<cooldad::Platform> platform;
@@ -117,10 +146,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The ending reached goes into the collection, except in games under --fast (scripts).
+  cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+  cooldad::RunHooks hooks;
+  if (!options.fast) {
+    hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
+      recorder.record(ending);
+    };
+  }
+
   int status = 0;
   int signal_number = 0;
   try {
-    status = cooldad::run_program(*platform);
+    status = cooldad::run_program(*platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
     signal_number = exit.signal;
   } catch (const std::exception& failure) {
@@ -143,6 +181,9 @@ int main(int argc, char** argv) {
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
   if (input_ended)
     std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);
+  // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
+  const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
+  if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
   // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
   if (plain != nullptr && signal_number == SIGINT) return cooldad::kExitBreak;
   if (signal_number != 0) {

@@ -336,7 +336,7 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--time-of-day",
-                                              "--help", "--version"));
+                                              "--endings", "--help", "--version"));
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.

@@ -5,7 +5,7 @@
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(COOLDAD_WEB_JS ${COOLDAD_WEB_SRC}/font.js ${COOLDAD_WEB_SRC}/runtime.js
-  ${COOLDAD_WEB_SRC}/text_view.js)
+  ${COOLDAD_WEB_SRC}/text_view.js ${COOLDAD_WEB_SRC}/endings.js)
 
 # The console reports its failures and Ctrl+Break by exceptions.
 target_compile_options(cooldad_core PUBLIC -fexceptions)
@@ -13,7 +13,7 @@ target_compile_options(cooldad_sim PUBLIC -fexceptions)
 
 add_library(cooldad_web_objects OBJECT
   ${COOLDAD_WEB_SRC}/web_platform.cpp ${COOLDAD_WEB_SRC}/web_main.cpp
-  ${COOLDAD_WEB_SRC}/web_lines.cpp)
+  ${COOLDAD_WEB_SRC}/web_lines.cpp ${COOLDAD_WEB_SRC}/web_endings.cpp)
 target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 
 # The page template, once with the favicon, manifest and service worker beside it and once
@@ -21,6 +21,8 @@ target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 # style sheet goes into both.
 file(READ ${COOLDAD_WEB_SRC}/text_view.css COOLDAD_TEXT_VIEW_CSS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/text_view.css)
+file(READ ${COOLDAD_WEB_SRC}/endings.css COOLDAD_ENDINGS_CSS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/endings.css)
 set(COOLDAD_FAVICON favicon.ico)
 set(COOLDAD_SERVICE_WORKER sw.js)
 set(COOLDAD_INSTALL_LINKS "<link rel=\"manifest\" href=\"cooldad.webmanifest\">
@@ -42,7 +44,8 @@ set(COOLDAD_WEB_LINK_OPTIONS
   -sMINIFY_HTML=0
   "SHELL:--pre-js ${COOLDAD_WEB_SRC}/font.js"
   "SHELL:--pre-js ${COOLDAD_WEB_SRC}/runtime.js"
-  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/text_view.js")
+  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/text_view.js"
+  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/endings.js")
 if(COOLDAD_WEB_DEBUG)
   list(APPEND COOLDAD_WEB_LINK_OPTIONS -g -sASSERTIONS=1)
 else()

@@ -13,4 +13,4 @@ command -v npm >/dev/null || "$root/tools/apt-install.sh" npm
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs desktop.test.mjs phone.test.mjs \
-  text_view.test.mjs
+  text_view.test.mjs endings.test.mjs
