@@ -12,12 +12,14 @@
 
 #include "endings_store.h"
 #include "game/run.h"
+#include "game/wait_for_size.h"
 #include "platform/plain/plain_platform.h"
 #include "platform/terminal/terminal_platform.h"
+#include "version.h"
 
 namespace {
 
-constexpr const char* kVersion = "cooldad 1.0.0";
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
@@ -27,7 +29,10 @@ constexpr const char* kHelp =
     "  --plain                 play as plain lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
+    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
     "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
+    "                          or press P to play plain text in it, q to quit\n"
     "  --endings               list the endings you have found and exit\n"
     "  --help                  show this help and exit\n"
     "  --version               show the version and exit\n"
@@ -40,6 +45,8 @@ struct Options {
   bool plain = false;
   bool fast = false;
   bool mute = false;
+  bool captions = true;
+  bool wait_for_size = false;
   bool endings = false;
   std::optional<int> time_of_day;
 };
@@ -81,6 +88,32 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
+// --wait-for-size on the terminal platform: an exit status when the player quit there, none
+// when the game is to be played (the platform reset if in plain text).
+std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
+  cooldad::SizeChoice choice{};
+  try {
+    choice = cooldad::wait_for_size(*platform, {cooldad::kRows, cooldad::kCols});
+  } catch (const cooldad::SignalExit& exit) {
+    platform.reset();
+    std::signal(exit.signal, SIG_DFL);
+    std::raise(exit.signal);
+    return 1;
+  }
+  if (choice == cooldad::SizeChoice::play) return std::nullopt;
+  platform.reset();
+  switch (choice) {
+    case cooldad::SizeChoice::plain:
+      return std::nullopt;
+    case cooldad::SizeChoice::quit:
+      return 0;
+    case cooldad::SizeChoice::brk:
+      return cooldad::kExitBreak;
+    default:
+      return cooldad::kExitFailure;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +134,10 @@ int main(int argc, char** argv) {
       options.fast = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--no-captions") {
+      options.captions = false;
+    } else if (arg == "--wait-for-size") {
+      options.wait_for_size = true;
     } else if (arg == "--endings") {
       options.endings = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
@@ -125,16 +162,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
-  if (options.plain) {
-    auto made = cooldad::make_plain_platform(cooldad::PlainOptions{
-        .fast = options.fast, .mute = options.mute, .time_of_day = options.time_of_day});
-    if (!made) {
-      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
-      return 1;
-    }
-    plain = made.get();
-    platform = std::move(made);
-  } else {
+  if (!options.plain) {
     std::string error;
     cooldad::TerminalOptions terminal;
     terminal.no_sound = options.mute;
@@ -144,11 +172,30 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
+    if (options.wait_for_size) {
+      const std::optional<int> status = wait_for_terminal_size(platform);
+      if (status) return *status;
+      options.plain = platform == nullptr;
+    }
+  }
+  if (options.plain) {
+    auto made =
+        cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
+                                                           .mute = options.mute,
+                                                           .time_of_day = options.time_of_day,
+                                                           .captions = options.captions});
+    if (!made) {
+      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
+      return 1;
+    }
+    plain = made.get();
+    platform = std::move(made);
   }
 
   // The ending reached goes into the collection, except in games under --fast (scripts).
   cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
   cooldad::RunHooks hooks;
+  if (plain != nullptr) hooks.observer = &plain->observer();
   if (!options.fast) {
     hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
       recorder.record(ending);

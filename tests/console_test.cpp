@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 #include "platform/sim/sim_platform.h"
 
 namespace cooldad {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/sound.h"
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 
 namespace cooldad {
 namespace {

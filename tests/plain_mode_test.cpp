@@ -194,6 +194,24 @@ TEST(PlainMode, TheTypicalPathGivesTheGoldenTranscript) {
   EXPECT_EQ(o.out, read_file(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt"));
 }
 
+// Without captions the transcript is the game's own text alone: the golden one less the
+// captions of its four long sounds.
+TEST(PlainMode, NoCaptionsLeavesOutTheCaptionLinesAndNothingElse) {
+  const Outcome o = play_fast(kTypical, {"--no-captions"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  const std::vector<std::string> captions = {
+      "(a tone rises for 4 seconds)", "(a low tone, 1 second)", "(a tune plays for 4 seconds)",
+      "(three tunes play for 12 seconds)"};
+  std::string golden = read_file(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt");
+  for (const std::string& caption : captions) {
+    const std::size_t at = golden.find("\n" + caption + "\n");
+    ASSERT_NE(at, std::string::npos) << caption;
+    golden.erase(at + 1, caption.size() + 1);
+  }
+  EXPECT_EQ(o.out, golden);
+}
+
 TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
   const std::vector<routes::Ending> table = routes::endings();
   ASSERT_EQ(routes::coverage_problem(table), "");
@@ -202,10 +220,10 @@ TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
     const Outcome o = play_fast(routes::then(ending.answers, {""}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    const std::vector<std::string> lines = lines_of(o.out);
-    ASSERT_GE(lines.size(), 4U);
-    EXPECT_EQ(lines[lines.size() - 4], std::string("THE ") + ending.title + " END");
-    EXPECT_EQ(lines.back(), "? ");
+    EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title +
+                                           " END\n(a tune plays for 4 seconds)\n\n"
+                                           "and yes im aware that the _ ending end is "
+                                           "redundant.\n(three tunes play for 12 seconds)\n? \n"));
   }
 }
 
@@ -335,8 +353,9 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
   for (const std::string& line : lines_of(o.out)) {
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--time-of-day",
-                                              "--endings", "--help", "--version"));
+  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
+                                              "--time-of-day", "--wait-for-size", "--endings",
+                                              "--help", "--version"));
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.

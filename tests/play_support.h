@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 
 namespace cooldad {
 

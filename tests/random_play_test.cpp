@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/play.h"
 #include "game/run.h"
+#include "platform/sim/play/play.h"
 
 namespace cooldad {
 namespace {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "console/console_observer.h"
 #include "platform/sim/sim_platform.h"
 
 namespace cooldad {
@@ -184,6 +188,75 @@ TEST_F(SoundTest, LongTuneWaitsWhileTheQueueIsFull) {
   }
   EXPECT_EQ(log.size(), 120U);
   EXPECT_GT(sim.now(), log[80].start);
+}
+
+// The simulated machine, keeping every sound shape the queue tells of.
+class ShapeSim final : public SimPlatform {
+ public:
+  ShapeSim() : SimPlatform(Options{.size = {43, 80}, .start_mode = ScreenMode::text43}) {}
+  struct Shapes final : ConsoleObserver {
+    std::vector<SoundShape> told;
+    void sound_began(const SoundShape& shape) override { told.push_back(shape); }
+  } shapes;
+};
+
+// Each tone, sweep or run of tunes is told once, as it is queued, with the length that its
+// steps then take on the speaker.
+TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
+  using Kind = SoundShape::Kind;
+  struct Case {
+    const char* what;
+    std::function<void(Sound&)> play;
+    Kind kind;
+    int from_hz;
+    int to_hz;
+    int tunes;
+  };
+  const std::vector<Case> cases = {
+      {"a tone", [](Sound& s) { s.tone(60, 20); }, Kind::tone, 60, 0, 0},
+      {"a rising sweep", [](Sound& s) { tone_sweep(s, 37, 110); }, Kind::sweep, 37, 110, 0},
+      {"a falling sweep", [](Sound& s) { s.sweep(400, 200); }, Kind::sweep, 400, 200, 0},
+      {"one tune", [](Sound& s) { s.play_tune("T120<<e8e8f8g8"); }, Kind::tunes, 0, 0, 1},
+      {"a run of tunes",
+       [](Sound& s) {
+         s.play_tunes({"T200 c8 d8", "p4 e8", "c4"});
+       },
+       Kind::tunes, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShapeSim sim;
+    Console con(sim, &sim.shapes);
+    Sound sound(con);
+    c.play(sound);
+    ASSERT_EQ(sim.shapes.told.size(), 1U);
+    const SoundShape& told = sim.shapes.told[0];
+    EXPECT_EQ(told.kind, c.kind);
+    EXPECT_EQ(told.from_hz, c.from_hz);
+    EXPECT_EQ(told.to_hz, c.to_hz);
+    EXPECT_EQ(told.tunes, c.tunes);
+    const auto& log = sim.sound_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NEAR(static_cast<double>(told.millis), ms(log.back().end - log.front().start), 1.0);
+    if (c.kind == Kind::sweep) {
+      EXPECT_EQ(log.front().freq, c.from_hz);
+      EXPECT_EQ(log.back().freq, c.to_hz);
+    }
+  }
+}
+
+TEST(SoundShapes, NothingIsToldForASilentToneNorForARefusedOne) {
+  ShapeSim sim;
+  Console con(sim, &sim.shapes);
+  Sound sound(con);
+  sound.tone(440, 0);
+  EXPECT_THROW(sound.tone(20, 5), IllegalFunctionCall);
+  EXPECT_THROW(sound.play_tunes({"c8", "x"}), IllegalFunctionCall);  // after the first tune
+  EXPECT_EQ(sim.sound_log().size(), 2U);                             // c8 and its silence
+  EXPECT_TRUE(sim.shapes.told.empty());
+  sound.tone(440, 2);  // no shape of a refused sound is left over for the next one
+  ASSERT_EQ(sim.shapes.told.size(), 1U);
+  EXPECT_EQ(sim.shapes.told[0].from_hz, 440);
 }
 
 }  // namespace

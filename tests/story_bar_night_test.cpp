@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 #include "story/story.h"
 
 namespace cooldad {

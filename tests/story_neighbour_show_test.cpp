@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 #include "play_support.h"
 
 namespace cooldad {

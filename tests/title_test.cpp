@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "game/game.h"
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 
 namespace cooldad {
 namespace {

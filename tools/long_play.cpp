@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ target_compile_options(cooldad_core PUBLIC -fexceptions)
 target_compile_options(cooldad_sim PUBLIC -fexceptions)
 
 add_library(cooldad_web_objects OBJECT
-  ${COOLDAD_WEB_SRC}/web_platform.cpp ${COOLDAD_WEB_SRC}/web_main.cpp
+  ${COOLDAD_WEB_SRC}/web_platform.cpp ${CMAKE_SOURCE_DIR}/src/web_main.cpp
   ${COOLDAD_WEB_SRC}/web_lines.cpp ${COOLDAD_WEB_SRC}/web_endings.cpp)
 target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 

@@ -15,7 +15,8 @@ bool is_blank(char c) {
 
 }  // namespace
 
-Console::Console(Platform& platform) : platform_(platform), observer_(platform.console_observer()) {
+Console::Console(Platform& platform, ConsoleObserver* observer)
+    : platform_(platform), observer_(observer) {
   const TermSize size = platform_.size();
   screen_.mode = platform_.initial_mode();
   if (screen_.mode == ScreenMode::text43) {
@@ -95,18 +96,29 @@ void Console::end_line() {
   if (observer_ != nullptr) observer_->line_end();
 }
 
-void Console::put_char(char c) {
+bool Console::put_char(char c) {
   if (screen_.cursor_col > screen_.cols) line_end();
-  screen_.at(screen_.cursor_row, screen_.cursor_col) =
-      Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  Cell& cell = screen_.at(screen_.cursor_row, screen_.cursor_col);
+  const bool covered = !is_blank(cell.ch);
+  cell = Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   ++screen_.cursor_col;
+  return covered;
 }
 
 void Console::write_text(std::string_view text) {
   const auto room = static_cast<std::size_t>(screen_.cols + 1 - screen_.cursor_col);
-  if (text.size() > room && screen_.cursor_col != 1) line_end();
-  for (char c : text) put_char(c);
-  if (observer_ != nullptr) observer_->text(text, fg_, bg_);
+  if (text.size() > room && screen_.cursor_col != 1) {
+    line_end();
+    if (observer_ != nullptr) observer_->moved_to_next_row();
+  }
+  bool covered = false;
+  for (char c : text) covered = put_char(c) || covered;
+  if (observer_ == nullptr) return;
+  if (covered && text.find_first_not_of(' ') == std::string_view::npos) {
+    observer_->erased(text, fg_, bg_);
+  } else {
+    observer_->text(text, fg_, bg_);
+  }
 }
 
 void Console::write_line(std::string_view text) {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/console_observer.h"
-#include "console/screen.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace cooldad {
 
@@ -34,7 +34,8 @@ inline constexpr std::int64_t pause_ticks(int seconds) {
 
 class Console {
  public:
-  explicit Console(Platform& platform);
+  // `observer`, if any, is told of every text, line end, clear, cursor jump and read.
+  explicit Console(Platform& platform, ConsoleObserver* observer = nullptr);
 
   // 80 x 43: blank light grey on black except row 43 in the current background; cursor 1,1.
   void set_text_mode();
@@ -59,6 +60,8 @@ class Console {
 
   const Screen& screen() const { return screen_; }
   Platform& platform() { return platform_; }
+  // Told of what the console writes and reads, and of the sounds that begin; may be null.
+  ConsoleObserver* observer() const { return observer_; }
   int fg() const { return fg_; }
   int bg() const { return bg_; }
   // Keys typed and not yet read.
@@ -75,7 +78,8 @@ class Console {
   void line_end();
   // A line end the program asked for, as observers see it (line_end alone is also a wrap).
   void end_line();
-  void put_char(char c);
+  // Writes one character at the cursor; true if it replaced one that was not a blank.
+  bool put_char(char c);
   void scroll_up();
   void blank_rows(int from_row, int to_row, std::uint8_t fg, std::uint8_t bg);
 

@@ -1,8 +1,59 @@
 #include "console/line_stream.h"
 
-#include "console/screen.h"
+#include <array>
+#include <cmath>
+
+#include "platform/screen.h"
 
 namespace cooldad {
+
+namespace {
+
+constexpr std::int64_t kCaptionAbove = 1000;  // ms: shorter sounds need no word
+constexpr double kSlowOctaves = 0.25;         // a sweep of fewer octaves a second is slow
+constexpr double kQuickOctaves = 2.0;         // one of more is quick
+constexpr int kLowHz = 200;                   // a tone below is low
+constexpr int kHighHz = 1000;                 // one from here up is high
+
+std::string seconds(std::int64_t millis) {
+  const std::int64_t whole = std::max<std::int64_t>(1, (millis + 500) / 1000);
+  return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+}
+
+std::string how_many(int n) {
+  constexpr std::array<const char*, 11> kWords = {"no",  "a",     "two",   "three", "four", "five",
+                                                  "six", "seven", "eight", "nine",  "ten"};
+  if (n >= 0 && n < static_cast<int>(kWords.size())) return kWords[static_cast<std::size_t>(n)];
+  return std::to_string(n);
+}
+
+}  // namespace
+
+std::string caption(const SoundShape& shape) {
+  if (shape.millis <= kCaptionAbove) return {};
+  switch (shape.kind) {
+    case SoundShape::Kind::tone: {
+      const char* pitch = shape.from_hz < kLowHz     ? "a low tone"
+                          : shape.from_hz >= kHighHz ? "a high tone"
+                                                     : "a tone";
+      return std::string("(") + pitch + ", " + seconds(shape.millis) + ")";
+    }
+    case SoundShape::Kind::sweep: {
+      const bool rises = shape.to_hz >= shape.from_hz;
+      const double octaves = std::abs(std::log2(static_cast<double>(shape.to_hz) / shape.from_hz));
+      const double per_second = octaves * 1000.0 / static_cast<double>(shape.millis);
+      const char* pace = per_second < kSlowOctaves    ? " slowly"
+                         : per_second > kQuickOctaves ? " quickly"
+                                                      : "";
+      return std::string("(a tone ") + (rises ? "rises" : "falls") + pace + " for " +
+             seconds(shape.millis) + ")";
+    }
+    case SoundShape::Kind::tunes:
+      return "(" + how_many(shape.tunes) + (shape.tunes == 1 ? " tune plays" : " tunes play") +
+             " for " + seconds(shape.millis) + ")";
+  }
+  return {};
+}
 
 std::string Line::text() const {
   std::string out;
@@ -28,28 +79,91 @@ void LineStream::append(std::string_view text, bool answer) {
   open_.runs.push_back(TextRun{std::string(text), fg_, bg_, answer});
 }
 
+void LineStream::take_erasure() {
+  if (erasure_.text.empty()) return;
+  const int fg = fg_;
+  const int bg = bg_;
+  fg_ = erasure_.fg;
+  bg_ = erasure_.bg;
+  append(erasure_.text, false);
+  fg_ = fg;
+  bg_ = bg;
+  erasure_.text.clear();
+}
+
 void LineStream::end_line() {
+  erasure_.text.clear();
   open_.fg = fg_;
   open_.bg = bg_;
   after_clear_ = open_.cleared;
   any_line_ = true;
   sink_.line(open_);
   open_ = Line{};
+  give_captions();
+}
+
+void LineStream::give_captions() {
+  std::vector<std::string> due;
+  due.swap(captions_due_);
+  for (std::string& text : due) {
+    Line line;
+    line.runs.push_back(TextRun{std::move(text), fg_, bg_});
+    line.caption = true;
+    line.fg = fg_;
+    line.bg = bg_;
+    after_clear_ = false;
+    any_line_ = true;
+    sink_.line(line);
+  }
 }
 
 void LineStream::text(std::string_view text, int fg, int bg) {
   fg_ = fg;
   bg_ = bg;
+  if (text.empty()) return;
+  take_erasure();
   append(text, false);
 }
 
+void LineStream::erased(std::string_view blanks, int fg, int bg) {
+  fg_ = fg;
+  bg_ = bg;
+  if (!open_.empty()) {
+    append(blanks, false);
+    return;
+  }
+  if (erasure_.text.empty()) {
+    erasure_.fg = fg;
+    erasure_.bg = bg;
+  } else if (erasure_.fg != fg || erasure_.bg != bg) {
+    take_erasure();
+    append(blanks, false);
+    return;
+  }
+  erasure_.text += blanks;
+}
+
+void LineStream::moved_to_next_row() {
+  if (open_.empty()) {
+    erasure_.text.clear();  // a row of erasing blanks stays out of the stream
+    return;
+  }
+  end_line();
+}
+
 void LineStream::line_end() {
+  // A line of nothing but erasing blanks: the screen shows the erasure, the stream nothing.
+  if (open_.empty() && !erasure_.text.empty() && !open_.read) {
+    erasure_.text.clear();
+    return;
+  }
   end_line();
 }
 
 void LineStream::cleared(int fg, int bg) {
   fg_ = fg;
   bg_ = bg;
+  erasure_.text.clear();
   if (!open_.empty()) end_line();
   // Nothing to set apart at the very start, nor after another clear.
   if (!any_line_ || after_clear_) return;
@@ -58,6 +172,7 @@ void LineStream::cleared(int fg, int bg) {
 }
 
 void LineStream::cursor_moved(int /*row*/, int /*col*/) {
+  erasure_.text.clear();
   if (!open_.empty()) end_line();
 }
 
@@ -67,6 +182,7 @@ void LineStream::colors(int fg, int bg) {
 }
 
 void LineStream::read_started() {
+  take_erasure();
   open_.fg = fg_;
   open_.bg = bg_;
   sink_.waiting(open_);
@@ -81,7 +197,17 @@ void LineStream::read_ended(std::string_view line) {
   open_.read = true;
 }
 
+void LineStream::sound_began(const SoundShape& shape) {
+  if (!captions_) return;
+  std::string text = caption(shape);
+  if (text.empty()) return;
+  captions_due_.push_back(std::move(text));
+  // A line being written is not cut: the caption follows it.
+  if (open_.empty() && !open_.read) give_captions();
+}
+
 void LineStream::finish() {
+  erasure_.text.clear();
   if (!open_.empty()) end_line();
 }
 

@@ -1,7 +1,10 @@
 // The console's output as a stream of finished lines, for the plain-text mode and the
-// web page's text view: a line end the program wrote ends a line, a wrap at column 80 does
-// not; a cleared screen is one blank line; a jump of the cursor starts a new line. Every run
-// of text keeps the colours it was written in.
+// web page's text view: a line end the program wrote ends a line, and so does a text moved
+// to the next row because it did not fit the rest of the row, but a wrap at column 80 does
+// not; blanks that only erase what the screen showed make no line; a cleared screen is one
+// blank line; a jump of the cursor starts a new line. Every run of text keeps the colours it
+// was written in. A sound of more than a second that begins gets a caption line of its own,
+// in parentheses, once the line being written has ended.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +28,7 @@ struct Line {
   std::vector<TextRun> runs;  // neighbouring runs differ in colour or kind
   bool cleared = false;       // the blank line that stands for a cleared screen
   bool read = false;          // ended by Enter at a read (the last run, if any, is the answer)
+  bool caption = false;       // says what sound began; not text of the game's
   int fg = 7;                 // the colours in force when the line ended
   int bg = 0;
   std::string text() const;
@@ -49,9 +53,11 @@ class LineSink {
 
 class LineStream final : public ConsoleObserver {
  public:
-  explicit LineStream(LineSink& sink) : sink_(sink) {}
+  explicit LineStream(LineSink& sink, bool captions = true) : sink_(sink), captions_(captions) {}
 
   void text(std::string_view text, int fg, int bg) override;
+  void erased(std::string_view blanks, int fg, int bg) override;
+  void moved_to_next_row() override;
   void line_end() override;
   void cleared(int fg, int bg) override;
   void cursor_moved(int row, int col) override;
@@ -59,6 +65,7 @@ class LineStream final : public ConsoleObserver {
   void read_started() override;
   void read_edited(std::string_view line, std::size_t cursor) override;
   void read_ended(std::string_view line) override;
+  void sound_began(const SoundShape& shape) override;
 
   // Ends the open line, if it holds any text (at the end of the run).
   void finish();
@@ -67,15 +74,25 @@ class LineStream final : public ConsoleObserver {
 
  private:
   void append(std::string_view text, bool answer);
+  // Blanks that erased, held back: they belong to the line only if it says more.
+  void take_erasure();
   void end_line();
+  void give_captions();
 
   LineSink& sink_;
+  bool captions_;
+  std::vector<std::string> captions_due_;  // to follow the open line
   Line open_;
   int fg_ = 7;
   int bg_ = 0;
+  TextRun erasure_;
   bool any_line_ = false;     // a line has been delivered
   bool after_clear_ = false;  // the last line delivered stands for a cleared screen
 };
+
+// The caption of a sound, in parentheses: what it is, which way a sweep goes and how long it
+// lasts. Empty for a sound of a second or less.
+std::string caption(const SoundShape& shape);
 
 // Printable ASCII as it is, every other byte as '?': what a text shows on a terminal.
 std::string printable(std::string_view text);

@@ -104,7 +104,23 @@ int note_frequency(int semitone, int octave) {
   return static_cast<int>((base + (std::int64_t{1} << (shift - 1))) >> shift);
 }
 
+// Forgets a sound's shape once its steps are queued, or refused.
+class ForgetShape {
+ public:
+  explicit ForgetShape(std::optional<SoundShape>& shape) : shape_(shape) {}
+  ForgetShape(const ForgetShape&) = delete;
+  ForgetShape& operator=(const ForgetShape&) = delete;
+  ~ForgetShape() { shape_.reset(); }
+
+ private:
+  std::optional<SoundShape>& shape_;
+};
+
 }  // namespace
+
+std::int64_t periods_to_millis(std::int64_t periods) {
+  return period_time(periods) / 1'000'000;
+}
 
 Nanos period_time(std::int64_t k) {
   return (k / kTimerClock) * kGridNanos + (k % kTimerClock) * kGridNanos / kTimerClock;
@@ -194,6 +210,10 @@ void Sound::enqueue(int freq, std::int64_t periods, bool articulation) {
   // A step starts on a timer period: the first of a burst on the next one.
   const std::int64_t start = queue_.empty() ? now_period + 1 : queue_.back().end;
   queue_.push_back({start, start + periods, freq, articulation});
+  if (beginning_) {
+    if (ConsoleObserver* observer = console_.observer()) observer->sound_began(*beginning_);
+    beginning_.reset();
+  }
   console_.platform().sound({to_nanos(start), to_nanos(start + periods), freq});
 }
 
@@ -227,7 +247,7 @@ void Sound::wait_nearly_done() {
   }
 }
 
-void Sound::tone(int freq, int ticks) {
+void Sound::queue_tone(int freq, int ticks) {
   if (freq < kMinFrequency || freq > kMaxFrequency || ticks < 0) {
     throw IllegalFunctionCall{"tone"};
   }
@@ -235,7 +255,51 @@ void Sound::tone(int freq, int ticks) {
   if (ticks > 0) enqueue(freq, ticks * kPeriodsPerTick, false);
 }
 
+void Sound::tone(int freq, int ticks) {
+  beginning_ = SoundShape{.kind = SoundShape::Kind::tone,
+                          .from_hz = freq,
+                          .millis = periods_to_millis(std::int64_t{ticks} * kPeriodsPerTick)};
+  const ForgetShape forget(beginning_);
+  queue_tone(freq, ticks);
+}
+
+void Sound::sweep(int from, int to) {
+  const int step = from <= to ? 1 : -1;
+  const std::int64_t tones = std::int64_t{(to - from) * step} + 1;
+  beginning_ = SoundShape{.kind = SoundShape::Kind::sweep,
+                          .from_hz = from,
+                          .to_hz = to,
+                          .millis = periods_to_millis(tones * kPeriodsPerTick)};
+  const ForgetShape forget(beginning_);
+  for (int f = from;; f += step) {
+    queue_tone(f, 1);
+    if (f == to) break;
+  }
+}
+
 void Sound::play_tune(std::string_view text) {
+  play_tunes({text});
+}
+
+void Sound::play_tunes(std::initializer_list<std::string_view> tunes) {
+  // The run's length from its steps, as the tunes will leave the tune state.
+  TuneState state = tune_;
+  std::int64_t periods = 0;
+  try {
+    for (std::string_view text : tunes) {
+      for (const TuneStep& step : parse_tune(text, state)) periods += step.periods;
+    }
+    beginning_ = SoundShape{.kind = SoundShape::Kind::tunes,
+                            .tunes = static_cast<int>(tunes.size()),
+                            .millis = periods_to_millis(periods)};
+  } catch (const IllegalFunctionCall&) {
+    // Refused below, where the bad tune's turn comes.
+  }
+  const ForgetShape forget(beginning_);
+  for (std::string_view text : tunes) queue_tune(text);
+}
+
+void Sound::queue_tune(std::string_view text) {
   const std::vector<TuneStep> steps = parse_tune(text, tune_);
   for (const TuneStep& step : steps) {
     for (;;) {
@@ -256,7 +320,7 @@ void Sound::stop() {
 }
 
 void tone_sweep(Sound& sound, int low, int high) {
-  for (int f = low; f <= high; ++f) sound.tone(f, 1);
+  if (low <= high) sound.sweep(low, high);
 }
 
 }  // namespace cooldad

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,8 @@ inline constexpr std::size_t kQueueNotes = 19;  // notes the queue holds
 
 // Nanoseconds from the start of the period grid to the start of period `k`.
 Nanos period_time(std::int64_t k);
+// Whole milliseconds in `periods` timer periods.
+std::int64_t periods_to_millis(std::int64_t periods);
 // Index of the period running at `t` nanoseconds after the start of the grid.
 std::int64_t period_at(Nanos t);
 
@@ -48,9 +52,14 @@ class Sound {
   // Waits until at most one queued tone has not started and the sounding step has at most
   // one period left, then queues `freq` Hz for `ticks` clock ticks and returns.
   void tone(int freq, int ticks);
+  // Tones rising (or falling) 1 Hz at a time from `from` to `to` Hz, 1 tick each, back to
+  // back: tone() for each.
+  void sweep(int from, int to);
   // Queues the tune's steps (waiting while the queue is full) and returns when at most one
   // tone is left to start and the current step is within one period of its end.
   void play_tune(std::string_view text);
+  // play_tune() for each tune in turn: one sound, told as a run of tunes.
+  void play_tunes(std::initializer_list<std::string_view> tunes);
   // Silences the speaker and empties the queue.
   void stop();
 
@@ -64,6 +73,8 @@ class Sound {
     bool articulation;
   };
   void drop_finished(std::int64_t now);
+  void queue_tone(int freq, int ticks);
+  void queue_tune(std::string_view text);
   void enqueue(int freq, std::int64_t periods, bool articulation);
   // Waits until at most one tone is left to start and the sounding step ends within a period.
   void wait_nearly_done();
@@ -74,6 +85,7 @@ class Sound {
   Nanos epoch_;
   std::deque<Queued> queue_;  // steps not yet finished, in order
   TuneState tune_;
+  std::optional<SoundShape> beginning_;  // told to the console's observer with its first step
 };
 
 // Tones rising 1 Hz at a time from `low` to `high` Hz, 1 tick each, back to back.

@@ -145,9 +145,7 @@ void Game::end_screen() {
   sound_.play_tune(kFirstTune);
   console_.write_line("");
   console_.write_line("and yes im aware that the _ ending end is redundant.");
-  sound_.play_tune(kSecondTune);
-  sound_.play_tune(kThirdTune);
-  sound_.play_tune(kSecondTune);
+  sound_.play_tunes({kSecondTune, kThirdTune, kSecondTune});
   answer_ = console_.read_answer("");
 }
 

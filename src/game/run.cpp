@@ -25,7 +25,7 @@ void hit_any_key(Console& console) {
 }  // namespace
 
 int run_program(Platform& platform, const RunHooks& hooks) {
-  Console console(platform);
+  Console console(platform, hooks.observer);
   Sound sound(console);
   Game game(console, sound, story_graph(), hooks);
   int status = kExitEnd;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_observer.h"
 #include "platform/platform.h"
 #include "story/story.h"
 
@@ -15,6 +16,7 @@ inline constexpr int kExitFailure = 1;  // "Illegal function call", or the termi
 inline constexpr int kExitBreak = 130;  // Ctrl+Break
 
 struct RunHooks {
+  ConsoleObserver* observer = nullptr;  // follows the console as a stream of text, if set
   std::function<void(std::string_view node_id)> on_node;  // each node as it is entered
   // Once, as the end screen of the ending reached begins (its title line is written).
   std::function<void(const StoryNode& ending)> on_end_screen;

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen.h"
+#include "platform/screen.h"
 
 namespace cooldad {
-
-class ConsoleObserver;
 
 using Nanos = std::int64_t;  // monotonic time in nanoseconds
 
@@ -75,6 +73,9 @@ class Platform {
   virtual ScreenMode initial_mode() { return ScreenMode::start; }
   // Asks the terminal for at least `want` cells; true if it now has them.
   virtual bool request_size(TermSize want) = 0;
+  // Blocks until input is waiting or size() is no longer `seen`. The default suits a
+  // platform whose size never changes by itself: wait() without a deadline.
+  virtual void wait_for_key_or_resize(TermSize /*seen*/) { wait(std::nullopt); }
   virtual int seconds_since_midnight() = 0;
   // Steps arrive in time order and never overlap.
   virtual void sound(const SoundStep& step) = 0;
@@ -82,8 +83,6 @@ class Platform {
   virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
-  // Told of every text, line end, clear, cursor jump and read of the console; none by default.
-  virtual ConsoleObserver* console_observer() { return nullptr; }
 };
 
 }  // namespace cooldad

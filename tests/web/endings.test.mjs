@@ -87,7 +87,7 @@ describe('the endings found', () => {
          assert.equal(await page.evaluate(() => CooldadWeb.state), 'start', 'the click started a game');
          const items = page.getByRole('list', {name: 'Endings found'}).getByRole('listitem');
          assert.deepEqual(
-             await items.allInnerTexts(),
+             await items.allTextContents(),
              [`Unnecessarily Hostile ending #3 ${today()}`, `unhappy #2 ${today()}`]);
          assert.deepEqual(await axeViolations(page), []);
          await page.screenshot({path: path.join(artifactsDir, 'endings.png')});

@@ -20,7 +20,7 @@
 
 #include "platform/audio/pulse_stream.h"
 #include "platform/audio/step_player.h"
-#include "platform/system_clock.h"
+#include "platform/posix/clock.h"
 
 namespace cooldad {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "console/line_stream.h"
 #include "platform/audio/sdl_audio.h"
-#include "platform/poll_wait.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/poll_wait.h"
 #include "platform/sim/sim_platform.h"
-#include "platform/system_clock.h"
 
 namespace cooldad {
 
@@ -65,7 +65,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
     if (audio_) audio_->stop();
   }
   void restore() override;
-  ConsoleObserver* console_observer() override { return &stream_; }
+  ConsoleObserver& observer() override { return stream_; }
 
   [[nodiscard]] bool input_ended() const override { return input_ended_; }
   [[nodiscard]] bool output_closed() const override { return output_closed_; }
@@ -85,7 +85,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   void read_input();
 
   PlainOptions options_;
-  LineStream stream_{*this};
+  LineStream stream_;
   SimPlatform clock_;  // the virtual clock of --fast
   std::unique_ptr<SdlAudio> audio_;
   std::string sound_problem_;
@@ -111,7 +111,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 };
 
 PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
-    : options_(options), input_tty_(isatty(STDIN_FILENO) != 0) {
+    : options_(options), stream_(*this, options.captions), input_tty_(isatty(STDIN_FILENO) != 0) {
   g_in_use = true;
   if (!options_.fast && !options_.mute)
     audio_ = std::make_unique<SdlAudio>();  // opens in the background

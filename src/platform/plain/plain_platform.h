@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/console_observer.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -16,11 +17,14 @@ struct PlainOptions {
   bool fast = false;
   bool mute = false;               // no sound device; timing unchanged
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
+  bool captions = true;            // a line in parentheses for each sound of over a second
 };
 
 class PlainPlatform : public Platform {
  public:
   PlainPlatform() = default;
+  // Follows the console and writes what it shows as lines: the entry point hands it to the run.
+  virtual ConsoleObserver& observer() = 0;
   // True when the game wanted a line and standard input had ended.
   [[nodiscard]] virtual bool input_ended() const = 0;
   // True when standard output went away (a closed pipe).

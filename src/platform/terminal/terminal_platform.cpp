@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "platform/audio/sdl_audio.h"
-#include "platform/poll_wait.h"
-#include "platform/system_clock.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/poll_wait.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
@@ -104,6 +104,7 @@ class TerminalPlatform final : public Platform {
     return term_;
   }
   bool request_size(TermSize want) override;
+  void wait_for_key_or_resize(TermSize seen) override;
   int seconds_since_midnight() override;
   void sound(const SoundStep& step) override {
     if (audio_ && active_) audio_->schedule(step);
@@ -310,6 +311,19 @@ void TerminalPlatform::wait(std::optional<Nanos> deadline) {
     }
     if (deadline && now() >= *deadline) return;
     block(deadline);
+  }
+}
+
+void TerminalPlatform::wait_for_key_or_resize(TermSize seen) {
+  for (;;) {
+    service_signals();
+    if (exit_signal_ != 0) throw SignalExit{exit_signal_};
+    if (!keys_.empty() || term_ != seen) return;
+    if (closed_ || !active_) {
+      keys_.push_back({KeyKind::closed});
+      return;
+    }
+    block(std::nullopt);
   }
 }
 
@@ -535,6 +549,7 @@ void TerminalPlatform::draw_notice() {
 }
 
 bool TerminalPlatform::request_size(TermSize want) {
+  g_size_problem.clear();  // the record is of the latest request
   service_signals();
   if (fits(want)) return true;
   if (!active_) return false;

@@ -26,7 +26,8 @@ class WebPlatform final : public Platform {
   void sound(const SoundStep& step) override;
   void sound_stop() override;
   void restore() override;
-  ConsoleObserver* console_observer() override { return &stream_; }
+  // The text view's stream of the console: the entry point hands it to the run.
+  ConsoleObserver& observer() { return stream_; }
 
  private:
   std::array<std::uint8_t, static_cast<std::size_t>(kMaxRows) * kCols * 3> cells_{};

@@ -1,4 +1,4 @@
-#include "game/play.h"
+#include "platform/sim/play/play.h"
 
 #include "game/run.h"
 

@@ -15,7 +15,7 @@ int main() {
   int status = 0;
   {
     cooldad::WebPlatform platform;
-    cooldad::RunHooks hooks;
+    cooldad::RunHooks hooks{.observer = &platform.observer()};
     hooks.on_end_screen = [](const cooldad::StoryNode& ending) {
       cooldad::web_ending_reached(ending.id, ending.title);
     };
