@@ -13,12 +13,12 @@
 
 namespace {
 
+using cooldad::concat;
 using cooldad::PlayOptions;
 using cooldad::PlayResult;
 using cooldad::routes::coverage_problem;
 using cooldad::routes::Ending;
 using cooldad::routes::endings;
-using cooldad::routes::then;
 
 // Why a game did not end as its table entry says; empty if it did.
 std::string outcome_problem(const Ending& ending, const PlayOptions& options,
@@ -43,7 +43,7 @@ void BM_PlayAllEndings(benchmark::State& state) {
   }
   std::vector<PlayOptions> games(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
-    games[i].answers = then(table[i].answers, {""});
+    games[i].answers = concat(table[i].answers, {""});
     games[i].record_snapshots = false;
   }
   double virtual_seconds = 0;

@@ -1,6 +1,9 @@
 # The story graph as a picture: story_graph writes DOT, Graphviz renders it.
+if(NOT TARGET story_graph)
+  return()
+endif()
 find_program(DOT_EXECUTABLE dot)
-if(TARGET story_graph AND DOT_EXECUTABLE)
+if(DOT_EXECUTABLE)
   set(COOLDAD_STORY_DOT ${CMAKE_BINARY_DIR}/story-graph.dot)
   set(COOLDAD_STORY_SVG ${CMAKE_BINARY_DIR}/story-graph.svg)
   add_custom_command(

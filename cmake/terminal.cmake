@@ -1,5 +1,5 @@
 # The terminal backend's probe: a small program that the pseudo-terminal test drives.
-if(TARGET cooldad_native)
+if(TARGET cooldad_native AND (COOLDAD_TESTS OR COOLDAD_TOOLS))
   add_executable(terminal_probe src/platform/terminal/probe/terminal_probe.cpp)
   target_link_libraries(terminal_probe PRIVATE cooldad_native)
 

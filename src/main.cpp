@@ -1,5 +1,6 @@
 // cooldad: a branching comic text adventure for the terminal.
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,14 +20,14 @@
 
 namespace {
 
-constexpr const char* kVersion = "cooldad " COOLDAD_VERSION;
+constexpr const char* kVersion = "cooldad " COOLDAD_VERSION "\n";
 
 constexpr const char* kHelp =
     "Usage: cooldad [OPTION]...\n"
-    "A branching comic text adventure. Without options it plays full screen in a terminal\n"
-    "of at least 80x43.\n"
+    "A branching comic text adventure. Without options it plays full screen in a\n"
+    "terminal of at least 80x43.\n"
     "\n"
-    "  --plain                 play as plain lines of text on standard input and output\n"
+    "  --plain                 play as lines of text on standard input and output\n"
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
     "  --no-captions           in plain text: no line in parentheses for long sounds\n"
@@ -65,6 +66,15 @@ std::optional<int> parse_time_of_day(std::string_view text) {
   return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
+// Writes `text` on standard output, as --help and --version do; the exit status. A write
+// that fails is said on standard error, except into a closed pipe, which is quiet.
+int print(const char* text) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (errno != EPIPE) std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
 // `--endings`: the collection, without a title not yet found.
 int show_endings() {
   const std::string path = cooldad::endings_path_from_environment();
@@ -74,11 +84,10 @@ int show_endings() {
   } else {
     collection = cooldad::read_endings(path);
   }
-  std::fputs(
+  const int written = print(
       cooldad::endings_report(collection.found, cooldad::story_endings(cooldad::story_graph()))
-          .c_str(),
-      stdout);
-  if (collection.problem.empty()) return 0;
+          .c_str());
+  if (collection.problem.empty() || written != 0) return written;
   std::fprintf(stderr, "cooldad: %s\n", collection.problem.c_str());
   return path.empty() ? 0 : 1;
 }
@@ -120,13 +129,12 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts(kVersion);
-      return 0;
+    if (arg == "--help") return print(kHelp);
+    if (arg == "--version") return print(kVersion);
+    if (arg == "--") {
+      if (i + 1 < argc)
+        return usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      break;
     }
     if (arg == "--plain") {
       options.plain = true;
@@ -153,6 +161,8 @@ int main(int argc, char** argv) {
         return usage_error("--time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '" +
                            std::string(value) + "'");
       }
+    } else if (arg.size() < 2 || arg[0] != '-') {
+      return usage_error("unexpected argument '" + std::string(arg) + "'");
     } else {
       return usage_error("unknown option '" + std::string(arg) + "'");
     }
@@ -215,9 +225,11 @@ int main(int argc, char** argv) {
   }
   std::string sound_problem;
   bool input_ended = false;
+  int output_error = 0;
   if (plain != nullptr) {
     input_ended = plain->input_ended() && !plain->output_closed();
     sound_problem = plain->sound_problem();
+    output_error = plain->output_error();
   }
   platform.reset();  // the terminal and the sound device are given back here
   if (plain == nullptr) {
@@ -228,6 +240,11 @@ int main(int argc, char** argv) {
   if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
   if (input_ended)
     std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);
+  // GNU practice: a failed write is said, one into a closed pipe is not; both end with 1.
+  if (output_error != 0 && output_error != EPIPE) {
+    std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(output_error));
+  }
+  if (output_error != 0 && status == cooldad::kExitEnd) status = cooldad::kExitFailure;
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
   const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
   if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());

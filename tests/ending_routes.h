@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "play_support.h"
 #include "story/story.h"
 
 namespace cooldad::routes {
@@ -16,21 +17,15 @@ struct Ending {
   std::vector<std::string> answers;  // up to the ending; the end screen's line is added
 };
 
-inline std::vector<std::string> then(std::vector<std::string> first,
-                                     const std::vector<std::string>& more) {
-  first.insert(first.end(), more.begin(), more.end());
-  return first;
-}
-
 // One answer list per ending.
 inline std::vector<Ending> endings() {
   const std::vector<std::string> to_bar = {"a", "a", "a"};
-  const std::vector<std::string> to_friend_house = then(to_bar, {"b"});
-  const std::vector<std::string> to_chrono = then(to_friend_house, {"b", "c", "b"});
-  const std::vector<std::string> to_shroom = then(to_friend_house, {"b", "a"});
-  const std::vector<std::string> to_portal = then(to_friend_house, {"c"});
-  const std::vector<std::string> to_eighth_by_shroom = then(to_shroom, {"c"});
-  const std::vector<std::string> to_eighth_by_portal = then(to_portal, {"8"});
+  const std::vector<std::string> to_friend_house = concat(to_bar, {"b"});
+  const std::vector<std::string> to_chrono = concat(to_friend_house, {"b", "c", "b"});
+  const std::vector<std::string> to_shroom = concat(to_friend_house, {"b", "a"});
+  const std::vector<std::string> to_portal = concat(to_friend_house, {"c"});
+  const std::vector<std::string> to_eighth_by_shroom = concat(to_shroom, {"c"});
+  const std::vector<std::string> to_eighth_by_portal = concat(to_portal, {"8"});
   return {
       {"ending_no_one_mourns", "Unhappy #1", {"b", "d"}},
       {"ending_cool_guy_deli", "neutral #1", {"b", "b"}},
@@ -41,36 +36,36 @@ inline std::vector<Ending> endings() {
       {"ending_sports", "Ambiguous Ending #6", {"a", "c", "a"}},
       {"ending_javascript", "Unnecessarily Hostile ending #3", {"a", "c", "b"}},
       {"ending_bangers_sequel", "Ambiguous ending #5", {"a", "c", "d"}},
-      {"ending_pub_grub", "unnecessarily hostile ending #1", then(to_bar, {"a"})},
-      {"ending_gravy_robbers", "Happy Ending #2", then(to_friend_house, {"a"})},
-      {"ending_acid_on_ice", "Unhappy ending #5", then(to_friend_house, {"b", "b"})},
-      {"ending_family_arms", "Bittersweet ending #1", then(to_friend_house, {"b", "c", "a"})},
-      {"ending_seattle", "Happying Ending #idgaf", then(to_chrono, {"a"})},
-      {"ending_cultural_revolution", "Ambiguous ending #8", then(to_chrono, {"b"})},
-      {"ending_yorkshire", "Sexy Ending #3", then(to_chrono, {"c"})},
-      {"ending_lahore", "Unnecessarily hostile ending #4", then(to_chrono, {"d"})},
-      {"ending_retro_tech", "Sexy Ending #2", then(to_bar, {"c", "b"})},
-      {"ending_mortgage", "Unhappy ending #11", then(to_bar, {"c", "c"})},
+      {"ending_pub_grub", "unnecessarily hostile ending #1", concat(to_bar, {"a"})},
+      {"ending_gravy_robbers", "Happy Ending #2", concat(to_friend_house, {"a"})},
+      {"ending_acid_on_ice", "Unhappy ending #5", concat(to_friend_house, {"b", "b"})},
+      {"ending_family_arms", "Bittersweet ending #1", concat(to_friend_house, {"b", "c", "a"})},
+      {"ending_seattle", "Happying Ending #idgaf", concat(to_chrono, {"a"})},
+      {"ending_cultural_revolution", "Ambiguous ending #8", concat(to_chrono, {"b"})},
+      {"ending_yorkshire", "Sexy Ending #3", concat(to_chrono, {"c"})},
+      {"ending_lahore", "Unnecessarily hostile ending #4", concat(to_chrono, {"d"})},
+      {"ending_retro_tech", "Sexy Ending #2", concat(to_bar, {"c", "b"})},
+      {"ending_mortgage", "Unhappy ending #11", concat(to_bar, {"c", "c"})},
       {"ending_unannounced", "Unhappy ending #10", {"a", "a", "b", "a"}},
       {"ending_elbow", "sexy ending #1", {"a", "a", "b", "b"}},
       {"ending_rejected", "Unhappy Ending #9", {"a", "a", "b", "c"}},
       {"ending_third_coolest", "Happy Ending #8", {"a", "a", "c", "a", "a"}},
       {"ending_chicken", "Happy Ending #7", {"a", "a", "c", "b", "b"}},
       {"ending_show", "Ambiguous ending #7", {"a", "a", "c", "c", "c"}},
-      {"ending_portal_nowhere", "Unhappy Ending #idgaf", then(to_portal, {"2"})},
-      {"ending_multiverse_code", "God Ending #1", then(to_portal, {"138"})},
-      {"ending_big_mistake", "Unhappy ending #6", then(to_portal, {"42"})},
-      {"ending_realm_of_gods", "Ambiguous ending #2", then(to_shroom, {"a"})},
-      {"ending_cursed_plumber", "Unhappy Ending #8", then(to_shroom, {"b", "b"})},
-      {"ending_villain_leaves", "Happy ending #6", then(to_shroom, {"b", "a", "b"})},
-      {"ending_goomba_children", "Happy Ending #7", then(to_portal, {"7", "a", "c"})},
-      {"ending_secretary", "Happy Ending #5", then(to_eighth_by_shroom, {"a", "a"})},
-      {"ending_prison", "Unhappy ending #7", then(to_eighth_by_portal, {"a", "b", "a"})},
-      {"ending_bus_station", "Happy Ending #4", then(to_eighth_by_shroom, {"a", "c"})},
-      {"ending_not_cool", "Ambiguous ending #4", then(to_eighth_by_portal, {"a", "d"})},
-      {"ending_crusade", "Unnecessarily hostile #2", then(to_eighth_by_shroom, {"b"})},
-      {"ending_new_jersey", "Ambiguous ending #3", then(to_eighth_by_portal, {"c"})},
-      {"ending_eighth_home", "Happy Ending #3", then(to_eighth_by_shroom, {"d"})},
+      {"ending_portal_nowhere", "Unhappy Ending #idgaf", concat(to_portal, {"2"})},
+      {"ending_multiverse_code", "God Ending #1", concat(to_portal, {"138"})},
+      {"ending_big_mistake", "Unhappy ending #6", concat(to_portal, {"42"})},
+      {"ending_realm_of_gods", "Ambiguous ending #2", concat(to_shroom, {"a"})},
+      {"ending_cursed_plumber", "Unhappy Ending #8", concat(to_shroom, {"b", "b"})},
+      {"ending_villain_leaves", "Happy ending #6", concat(to_shroom, {"b", "a", "b"})},
+      {"ending_goomba_children", "Happy Ending #7", concat(to_portal, {"7", "a", "c"})},
+      {"ending_secretary", "Happy Ending #5", concat(to_eighth_by_shroom, {"a", "a"})},
+      {"ending_prison", "Unhappy ending #7", concat(to_eighth_by_portal, {"a", "b", "a"})},
+      {"ending_bus_station", "Happy Ending #4", concat(to_eighth_by_shroom, {"a", "c"})},
+      {"ending_not_cool", "Ambiguous ending #4", concat(to_eighth_by_portal, {"a", "d"})},
+      {"ending_crusade", "Unnecessarily hostile #2", concat(to_eighth_by_shroom, {"b"})},
+      {"ending_new_jersey", "Ambiguous ending #3", concat(to_eighth_by_portal, {"c"})},
+      {"ending_eighth_home", "Happy Ending #3", concat(to_eighth_by_shroom, {"d"})},
   };
 }
 

@@ -415,7 +415,7 @@ TEST(EndingsInRealTime, APlainGameRecordsItsEndingOrSaysInOneLineWhyNot) {
     c.prepare(bases.back());
     games.push_back(std::make_unique<Game>(std::vector<std::string>{"--plain", "--mute"},
                                            c.env(bases.back()), c.unprivileged));
-    games.back()->type(answers_text(routes::then(route.answers, {""})));
+    games.back()->type(answers_text(concat(route.answers, {""})));
   }
   std::string typical;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -508,7 +508,7 @@ TEST(EndingsInRealTime, FastGamesRecordNothing) {
   const fs::path base = scratch_folder();
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string(), "HOME=" + base.string()};
   Game game({"--plain", "--fast"}, env);
-  game.type(answers_text(routes::then(route_to("ending_javascript").answers, {""})));
+  game.type(answers_text(concat(route_to("ending_javascript").answers, {""})));
   const Outcome o = game.finish();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");

@@ -4,20 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "console/sound.h"
-#include "platform/sim/play/play.h"
+#include "play_support.h"
 
 namespace cooldad {
 namespace {
-
-// The row of the last screen that starts with `prefix`, counting from the bottom.
-int find_row(const Screen& s, std::string_view prefix, int nth_from_bottom = 0) {
-  for (int row = s.rows; row >= 1; --row) {
-    if (row_text(s, row).compare(0, prefix.size(), prefix) == 0 && nth_from_bottom-- == 0) {
-      return row;
-    }
-  }
-  return 0;
-}
 
 TEST(MatchAnswerTest, ExactlyOneLetterInEitherCase) {
   struct Case {
@@ -68,7 +58,7 @@ TEST(AnswerCycleTest, AnswersAtAFourAndATwoOptionQuestion) {
     if (c.next.empty()) {
       EXPECT_TRUE(r.still_asking) << c.answer;
       EXPECT_EQ(r.visited.size(), at + 1) << c.answer;
-      const std::string_view message = c.route.empty() ? reprompt_long : reprompt_short;
+      const std::string_view message = c.route.empty() ? kRepromptLong : kRepromptShort;
       EXPECT_EQ(row_text(r.last_screen, r.last_screen.cursor_row).substr(0, message.size() + 2),
                 std::string(message) + "? ")
           << c.answer;
@@ -91,15 +81,14 @@ TEST(AnswerCycleTest, ThreeWrongAnswersLeaveThreeRepromptLines) {
     ASSERT_GT(r.visited.size(), index);
     EXPECT_EQ(r.visited[index], next);
     // The screen just before the transfer: the question with its three re-prompt lines.
-    const Screen* before = nullptr;
-    for (const Snapshot& s : r.screens) {
-      if (screen_text(s.screen).find("? e") != std::string::npos) before = &s.screen;
-    }
-    ASSERT_NE(before, nullptr);
-    const std::string_view message = long_message ? reprompt_long : reprompt_short;
+    const Snapshot* shown = last_snapshot(
+        r, [](const Screen& s) { return screen_text(s).find("? e") != std::string::npos; });
+    ASSERT_NE(shown, nullptr);
+    const Screen* before = &shown->screen;
+    const std::string_view message = long_message ? kRepromptLong : kRepromptShort;
     const int typed_col = long_message ? 71 : 65;
     // Each wrong answer brings one re-prompt line; the fourth read is still empty here.
-    const int last = find_row(*before, message);
+    const int last = last_row_starting(*before, message);
     ASSERT_GT(last, 3);
     EXPECT_EQ(row_trimmed(*before, last - 3), "? x") << "the first, ordinary prompt";
     const char* typed[] = {"yes", "e", ""};
@@ -122,15 +111,11 @@ TEST(AnswerCycleTest, EnterThatCutAPauseIsAnEmptyFirstAnswer) {
   const PlayResult r = play(o);
   ASSERT_GE(r.visited.size(), 2U);
   EXPECT_EQ(r.visited[1], "ending_normal_day");
-  const Screen* at_read = nullptr;
-  for (const Snapshot& s : r.screens) {
-    if (screen_text(s.screen).find(std::string(reprompt_long) + "?") != std::string::npos) {
-      at_read = &s.screen;
-      break;
-    }
-  }
-  ASSERT_NE(at_read, nullptr);
-  const int row = find_row(*at_read, reprompt_long);
+  const Snapshot* shown = first_snapshot(
+      r, [](const Screen& s) { return first_row_starting(s, kRepromptLong + "?") != 0; });
+  ASSERT_NE(shown, nullptr);
+  const Screen* at_read = &shown->screen;
+  const int row = last_row_starting(*at_read, kRepromptLong);
   EXPECT_EQ(row_trimmed(*at_read, row - 1), "?");
 }
 
@@ -145,7 +130,7 @@ TEST(EndScreenTest, TypicalPathToTheEnd) {
   EXPECT_EQ(r.visited, want);
   EXPECT_EQ(r.ending_title, "Unnecessarily Hostile ending #3");
   const Screen& s = r.last_screen;
-  const int title = find_row(s, "THE ");
+  const int title = last_row_starting(s, "THE ");
   ASSERT_GT(title, 1);
   EXPECT_EQ(row_trimmed(s, title - 1), "");
   EXPECT_EQ(row_trimmed(s, title), "THE Unnecessarily Hostile ending #3 END");
@@ -177,13 +162,8 @@ TEST(EndScreenTest, TunesInOrderWithTheOctaveCarriedOver) {
     }
   }
   // "? " comes while the last note of the fourth tune is still sounding.
-  const Snapshot* prompt = nullptr;
-  for (const Snapshot& s : r.screens) {
-    if (s.screen.cursor_visible && find_row(s.screen, "THE ") > 0) {
-      prompt = &s;
-      break;
-    }
-  }
+  const Snapshot* prompt = first_snapshot(
+      r, [](const Screen& s) { return s.cursor_visible && last_row_starting(s, "THE ") > 0; });
   ASSERT_NE(prompt, nullptr);
   EXPECT_LT(prompt->time, r.sound.back().end);
 }
@@ -194,7 +174,7 @@ TEST(EndScreenTest, WrittenInTheColoursInForce) {
   const PlayResult r = play(o);
   EXPECT_EQ(r.exit_status, kExitEnd);
   EXPECT_EQ(r.ending_title, "Ambiguous Ending #6");
-  const int title = find_row(r.last_screen, "THE ");
+  const int title = last_row_starting(r.last_screen, "THE ");
   ASSERT_GT(title, 0);
   EXPECT_EQ(row_trimmed(r.last_screen, title), "THE Ambiguous Ending #6 END");
   EXPECT_EQ(r.last_screen.at(title, 1), (Cell{'T', 7, 3}));

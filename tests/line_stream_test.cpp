@@ -365,7 +365,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
   for (const routes::Ending& ending : table) {
     SCOPED_TRACE(ending.id);
     JoinSim sim(SimPlatform::Options{.grant_size_request = true, .record_snapshots = false});
-    for (const std::string& a : routes::then(ending.answers, {""})) sim.answer(a);
+    for (const std::string& a : concat(ending.answers, {""})) sim.answer(a);
     Console console(sim, &sim.watch);
     sim.watch.console = &console;
     Sound sound(console);

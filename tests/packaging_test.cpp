@@ -45,12 +45,13 @@ Options man_page_options(const std::string& page) {
   return long_options(heads);
 }
 
-std::string packaging_file(const std::string& name) {
-  return read_file(std::string(COOLDAD_SOURCE_DIR) + "/packaging/" + name);
+// A file of the source tree, by its path from the top.
+std::string source_file(const std::string& name) {
+  return read_file(std::string(COOLDAD_SOURCE_DIR) + "/" + name);
 }
 
 TEST(Packaging, ManPageListsTheOptionsThatHelpPrints) {
-  const Options page = man_page_options(packaging_file("cooldad.6"));
+  const Options page = man_page_options(source_file("packaging/cooldad.6"));
   const Options help = long_options(command_output(std::string(COOLDAD_BINARY) + " --help"));
   ASSERT_FALSE(page.empty()) << "no options found in the man page's OPTIONS section";
   EXPECT_EQ(page, help);
@@ -68,12 +69,13 @@ TEST(Packaging, FilesNameTheVersionTheProgramPrints) {
     const char* marker;
     std::string says;
   } cases[] = {
-      {"cooldad.6", ".TH ", "\"cooldad " + version + "\""},
-      {"changelog", "cooldad (", "cooldad (" + version + ")"},
-      {"org.cooldad.cooldad.metainfo.xml", "<release ", "<release version=\"" + version + "\""},
+      {"packaging/cooldad.6", ".TH ", "\"cooldad " + version + "\""},
+      {"debian/changelog", "cooldad (", "cooldad (" + version + ")"},
+      {"packaging/org.cooldad.cooldad.metainfo.xml", "<release ",
+       "<release version=\"" + version + "\""},
   };
   for (const auto& c : cases) {
-    const std::string text = packaging_file(c.file);
+    const std::string text = source_file(c.file);
     const std::size_t at = text.find(c.marker);
     ASSERT_NE(at, std::string::npos) << c.file << " has no " << c.marker;
     const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at);

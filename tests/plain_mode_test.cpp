@@ -61,14 +61,16 @@ void decode(int wstatus, Outcome& o) {
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
 }
 
-// Runs the game to its end with `input` as standard input (a file).
-Outcome run_game(const std::vector<std::string>& args, const std::string& input) {
+// Runs the game to its end with `input` as standard input (a file). Standard output is a
+// file, or `output` when one is given (the game's transcript is then not kept).
+Outcome run_game(const std::vector<std::string>& args, const std::string& input, int output = -1) {
   const std::string in = scratch_file(input);
   const std::string out = scratch_file("");
   const std::string err = scratch_file("");
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_TRUNC),
+    const int fds[3] = {open(in.c_str(), O_RDONLY),
+                        output >= 0 ? output : open(out.c_str(), O_WRONLY | O_TRUNC),
                         open(err.c_str(), O_WRONLY | O_TRUNC)};
     for (int i = 0; i < 3; ++i) dup2(fds[i], i);
     exec_game(args);
@@ -217,7 +219,7 @@ TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
   ASSERT_EQ(routes::coverage_problem(table), "");
   for (const routes::Ending& ending : table) {
     SCOPED_TRACE(ending.id);
-    const Outcome o = play_fast(routes::then(ending.answers, {""}));
+    const Outcome o = play_fast(concat(ending.answers, {""}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title +
@@ -237,7 +239,7 @@ TEST(PlainMode, TheEndOfInputAtAQuestionEndsWithOneLineAndStatus1) {
       {"a\n", "in a cooool way\n? \n"},        // at the second question
       {"a\nc\nb\n", "? \n"},                   // at the end screen's read
       // A last line without a line end is still a line.
-      {"x", "? x\n" + std::string(reprompt_long) + "? \n"},
+      {"x", "? x\n" + kRepromptLong + "? \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input '" + c.input + "'");
@@ -336,6 +338,75 @@ TEST(PlainMode, MalformedOptionsAreUsageErrors) {
   }
 }
 
+// An argument that is no option is refused, after "--" too, which itself ends the options.
+TEST(PlainMode, OperandsAreRefusedAndADoubleDashEndsTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string operand;
+  };
+  const Case cases[] = {
+      {{"plain"}, "plain"},
+      {{"--plain", "--fast", "route.txt"}, "route.txt"},
+      {{"--plain", "--", "--fast"}, "--fast"},
+      {{"-"}, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operand);
+    const Outcome o = run_game(c.args, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "cooldad: unexpected argument '" + c.operand +
+                         "' (cooldad --help lists the options)\n");
+  }
+  const Outcome played = run_game({"--plain", "--fast", "--"}, "a\nc\nb\n\n");
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+}
+
+// GNU practice: a write that fails is said on standard error and ends with status 1; one into
+// a pipe whose reader has gone is quiet, with status 1 too.
+TEST(PlainMode, AFailedWriteIsSaidAndAClosedPipeIsQuiet) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"--version"}, {"--plain", "--fast"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.front());
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const Outcome o = run_game(args, "a\nc\nb\n\n", full);
+    close(full);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "cooldad: write error: No space left on device\n");
+
+    int ends[2] = {};
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // the reader is gone before the game writes
+    const Outcome piped = run_game(args, "a\nc\nb\n\n", ends[1]);
+    close(ends[1]);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.signal, 0);
+    EXPECT_EQ(piped.err, "");
+  }
+}
+
+// A route saved with a UTF-8 byte-order mark plays as the same route without one; bytes that
+// only begin like a mark are typed keys.
+TEST(PlainMode, AByteOrderMarkAtTheStartOfInputIsSkipped) {
+  const Outcome plain = run_game({"--plain", "--fast"}, "a\nc\nb\n\n");
+  const Outcome marked = run_game({"--plain", "--fast"},
+                                  "\xEF\xBB\xBF"
+                                  "a\nc\nb\n\n");
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.out, plain.out);
+  const Outcome half = run_game({"--plain", "--fast"},
+                                "\xEF\xBB"
+                                "a\n");
+  EXPECT_THAT(half.out, HasSubstr("\n? ??a\n" + kRepromptLong + "? \n"));
+  const Outcome later = run_game({"--plain", "--fast"},
+                                 "a\n\xEF\xBB\xBF"
+                                 "c\n");
+  EXPECT_THAT(later.out, HasSubstr("\n? ???c\n"));  // only the very start is skipped
+}
+
 // --mute and --time-of-day are taken in full-screen mode too, which still needs a terminal.
 TEST(PlainMode, FullScreenOptionsAreTakenAndTheRefusalPointsToPlain) {
   const Outcome o = run_game({"--mute", "--time-of-day", "07:30:00"}, "");
@@ -346,11 +417,12 @@ TEST(PlainMode, FullScreenOptionsAreTakenAndTheRefusalPointsToPlain) {
   EXPECT_EQ(run_game({"--version"}, "").out, "cooldad 1.0.0\n");
 }
 
-TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwn) {
+TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwnIn80Columns) {
   const Outcome o = run_game({"--help"}, "");
   EXPECT_EQ(o.status, 0);
   std::vector<std::string> options;
   for (const std::string& line : lines_of(o.out)) {
+    EXPECT_LE(line.size(), 80U) << line;
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",

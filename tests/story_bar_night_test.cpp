@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/sim/play/play.h"
-#include "story/story.h"
+#include "golden_screen.h"
+#include "play_support.h"
 
 namespace cooldad {
 namespace {
@@ -19,122 +18,62 @@ constexpr int kStartFg = 0;
 constexpr int kStartBg = 1;
 
 // identity a, family a, texts a: into the bar.
-const std::vector<std::string> kToBar = {"a", "a", "a"};
-
-std::vector<std::string> then(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The first row (1-based) whose text, trailing blanks dropped, starts with `prefix`; 0 if none.
-int find_row(const Screen& screen, const std::string& prefix, int from = 1) {
-  for (int row = from; row <= screen.rows; ++row) {
-    if (trimmed(row_text(screen, row)).rfind(prefix, 0) == 0) return row;
-  }
-  return 0;
-}
-
-// The first snapshot showing a row that starts with `prefix`.
-const Snapshot* first_showing(const PlayResult& result, const std::string& prefix) {
-  for (const Snapshot& snapshot : result.screens) {
-    if (find_row(snapshot.screen, prefix) != 0) return &snapshot;
-  }
-  return nullptr;
-}
-
-// A snapshot in which `rows` stand one directly below the other (each a row prefix; an
-// empty one stands for a blank row).
-bool shows_in_a_row(const PlayResult& result, const std::vector<std::string>& rows) {
-  return std::any_of(result.screens.begin(), result.screens.end(), [&](const Snapshot& snapshot) {
-    for (int top = 1; top + static_cast<int>(rows.size()) - 1 <= snapshot.screen.rows; ++top) {
-      bool all = true;
-      for (std::size_t i = 0; i < rows.size() && all; ++i) {
-        const std::string row = trimmed(row_text(snapshot.screen, top + static_cast<int>(i)));
-        all = rows[i].empty() ? row.empty() : row.rfind(rows[i], 0) == 0;
-      }
-      if (all) return true;
-    }
-    return false;
-  });
-}
-
-// What a pause of `seconds` lasts: 18 ticks a second plus a fifth of the seconds, rounded.
-double pause_seconds(int seconds) {
-  const int ticks = 18 * seconds + static_cast<int>(std::lround(seconds / 5.0));
-  return ticks / 18.2;
-}
-
-const StoryNode& node(std::string_view id) {
-  const auto& nodes = bar_night();
-  auto it =
-      std::find_if(nodes.begin(), nodes.end(), [&](const StoryNode& n) { return n.id == id; });
-  EXPECT_NE(it, nodes.end()) << id;
-  return *it;
-}
-
-// The last screen row that a segment written from column 1 fills.
-std::string last_row_of(std::string_view segment) {
-  const std::size_t tail = (segment.size() - 1) % kCols + 1;
-  return trimmed(std::string(segment.substr(segment.size() - tail)));
-}
-std::string last_row_of(const StoryNode& n) {
-  return last_row_of(n.text.back().text);
-}
+const Answers kToBar = {"a", "a", "a"};
 
 struct Route {
-  const char* ending;
+  const char* name;
   std::vector<std::string> answers;
   std::vector<std::string> nodes;  // visited, from the first question to the ending
-  int pause;                       // seconds between the ending's text and the end screen
+  std::string title;
+  int pause;  // seconds between the ending's text and the end screen
   int fg = kStartFg;
   int bg = kStartBg;
 };
 
 void PrintTo(const Route& route, std::ostream* os) {
-  *os << route.ending;
+  *os << route.name;
 }
 
 const std::vector<std::string> kBarNodes = {"identity_question", "family_question",
                                             "texts_question", "bar_question"};
 
 std::vector<Route> routes() {
-  const auto house = then(kBarNodes, {"confess_hunger", "friend_house_question"});
+  const auto house = concat(kBarNodes, {"confess_hunger", "friend_house_question"});
   const auto chrono =
-      then(house, {"mushroom_question", "sober_question", "chrono_trigger_question"});
+      concat(house, {"mushroom_question", "sober_question", "chrono_trigger_question"});
   return {
-      {"ending_pub_grub", then(kToBar, {"a"}), then(kBarNodes, {"ending_pub_grub"}), 10},
-      {"ending_gravy_robbers", then(kToBar, {"b", "a"}), then(house, {"ending_gravy_robbers"}), 10},
-      {"ending_acid_on_ice", then(kToBar, {"b", "B", "b"}),
-       then(house, {"mushroom_question", "ending_acid_on_ice"}), 5, 2, 4},
-      {"ending_family_arms", then(kToBar, {"b", "b", "c", "a"}),
-       then(house, {"mushroom_question", "sober_question", "ending_family_arms"}), 4},
-      {"ending_seattle", then(kToBar, {"b", "b", "c", "b", "a"}), then(chrono, {"ending_seattle"}),
-       5},
-      {"ending_cultural_revolution", then(kToBar, {"b", "b", "c", "B", "b"}),
-       then(chrono, {"ending_cultural_revolution"}), 5},
-      {"ending_yorkshire", then(kToBar, {"b", "b", "C", "b", "c"}),
-       then(chrono, {"ending_yorkshire"}), 5},
-      {"ending_lahore", then(kToBar, {"b", "b", "c", "b", "D"}), then(chrono, {"ending_lahore"}),
-       5},
-      {"ending_retro_tech", then(kToBar, {"c", "b"}),
-       then(kBarNodes, {"werewolves_question", "ending_retro_tech"}), 5},
-      {"ending_mortgage", then(kToBar, {"C", "c"}),
-       then(kBarNodes, {"werewolves_question", "ending_mortgage"}), 5},
+      {"pub_grub", concat(kToBar, {"a"}), concat(kBarNodes, {"ending_pub_grub"}),
+       "unnecessarily hostile ending #1", 10},
+      {"gravy_robbers", concat(kToBar, {"b", "a"}), concat(house, {"ending_gravy_robbers"}),
+       "Happy Ending #2", 10},
+      {"acid_on_ice", concat(kToBar, {"b", "B", "b"}),
+       concat(house, {"mushroom_question", "ending_acid_on_ice"}), "Unhappy ending #5", 5, 2, 4},
+      {"family_arms", concat(kToBar, {"b", "b", "c", "a"}),
+       concat(house, {"mushroom_question", "sober_question", "ending_family_arms"}),
+       "Bittersweet ending #1", 4},
+      {"seattle", concat(kToBar, {"b", "b", "c", "b", "a"}), concat(chrono, {"ending_seattle"}),
+       "Happying Ending #idgaf", 5},
+      {"cultural_revolution", concat(kToBar, {"b", "b", "c", "B", "b"}),
+       concat(chrono, {"ending_cultural_revolution"}), "Ambiguous ending #8", 5},
+      {"yorkshire", concat(kToBar, {"b", "b", "C", "b", "c"}), concat(chrono, {"ending_yorkshire"}),
+       "Sexy Ending #3", 5},
+      {"lahore", concat(kToBar, {"b", "b", "c", "b", "D"}), concat(chrono, {"ending_lahore"}),
+       "Unnecessarily hostile ending #4", 5},
+      {"retro_tech", concat(kToBar, {"c", "b"}),
+       concat(kBarNodes, {"werewolves_question", "ending_retro_tech"}), "Sexy Ending #2", 5},
+      {"mortgage", concat(kToBar, {"C", "c"}),
+       concat(kBarNodes, {"werewolves_question", "ending_mortgage"}), "Unhappy ending #11", 5},
       // The polite werewolves send the player on to Gorvis's house after all.
-      {"ending_gravy_robbers", then(kToBar, {"c", "a", "a"}),
-       then(kBarNodes, {"werewolves_question", "werewolves_polite", "friend_house_question",
-                        "ending_gravy_robbers"}),
-       10},
+      {"gravy_robbers_by_werewolves", concat(kToBar, {"c", "a", "a"}),
+       concat(kBarNodes, {"werewolves_question", "werewolves_polite", "friend_house_question",
+                          "ending_gravy_robbers"}),
+       "Happy Ending #2", 10},
       // The hot ass at the show turns out to be the same werewolves.
-      {"ending_mortgage",
+      {"mortgage_by_the_show",
        {"a", "a", "c", "whatever", "d", "c"},
        {"identity_question", "family_question", "texts_question", "outfit_question",
         "show_question", "hot_ass_werewolves", "werewolves_question", "ending_mortgage"},
+       "Unhappy ending #11",
        5},
   };
 }
@@ -143,14 +82,13 @@ class BarNightRoute : public ::testing::TestWithParam<Route> {};
 
 TEST_P(BarNightRoute, ReachesItsEndScreen) {
   const Route& route = GetParam();
-  const StoryNode& ending = node(route.ending);
   PlayOptions options;
-  options.answers = then(route.answers, {""});
+  options.answers = concat(route.answers, {""});
   const PlayResult result = play(options);
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, options.answers.size());
-  EXPECT_EQ(result.ending_title, ending.title);
+  EXPECT_EQ(result.ending_title, route.title);
   ASSERT_GE(result.visited.size(), route.nodes.size());
   EXPECT_EQ(
       std::vector<std::string>(result.visited.begin(),
@@ -158,78 +96,117 @@ TEST_P(BarNightRoute, ReachesItsEndScreen) {
       route.nodes);
 
   // "THE <title> END" on the last screen, in the colours the story left in force.
-  const std::string end_line = "THE " + std::string(ending.title) + " END";
-  const int row = find_row(result.last_screen, end_line);
+  const std::string end_line = "THE " + route.title + " END";
+  const int row = first_row_equal(result.last_screen, end_line);
   ASSERT_NE(row, 0) << screen_text(result.last_screen);
-  EXPECT_EQ(trimmed(row_text(result.last_screen, row)), end_line);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
     const Cell& cell = result.last_screen.at(row, col);
     EXPECT_EQ(cell.fg, route.fg) << "column " << col;
     EXPECT_EQ(cell.bg, route.bg) << "column " << col;
   }
+  expect_golden_screen(result.last_screen, std::string("bar_night/") + route.name);
 
   // The ending's own pause stands between its last line and the end screen.
-  const Snapshot* text_shown = first_showing(result, last_row_of(ending));
-  const Snapshot* end_shown = first_showing(result, end_line);
-  ASSERT_NE(text_shown, nullptr);
-  ASSERT_NE(end_shown, nullptr);
-  EXPECT_NEAR((end_shown->time - text_shown->time) / kSecond, pause_seconds(route.pause), 0.1);
+  const auto end_shown =
+      std::find_if(result.screens.begin(), result.screens.end(),
+                   [&](const Snapshot& s) { return first_row_equal(s.screen, end_line) != 0; });
+  ASSERT_NE(end_shown, result.screens.end());
+  ASSERT_NE(end_shown, result.screens.begin());
+  EXPECT_NEAR((end_shown->time - std::prev(end_shown)->time) / kSecond, pause_seconds(route.pause),
+              0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, BarNightRoute, ::testing::ValuesIn(routes()),
                          [](const ::testing::TestParamInfo<Route>& info) {
-                           return std::string(info.param.ending).substr(7) + "_" +
-                                  std::to_string(info.index);
+                           return std::string(info.param.name);
                          });
 
-PlayResult play_answers(const std::vector<std::string>& answers) {
-  PlayOptions options;
-  options.answers = then(answers, {""});
-  return play(options);
+constexpr const char* kHouseLastLabel = "        (c) This pineapple pizza he's got in his fridge";
+constexpr const char* kWerewolvesLastLabel = "  (c) Would you like to save money on your mortgage?";
+constexpr const char* kMushroomsLastLabel =
+    "   (c) say fuck it and resolve to meet the apocalypse sober.";
+
+// The row of the answer `typed` below a question's last label, where two empty rows follow
+// it; the last such place on the screen, 0 if none.
+int answered_then_two_empty(const Screen& screen, const std::string& label,
+                            const std::string& typed) {
+  const int top = last_block_equal(screen, {label, "? " + typed, "", ""});
+  return top == 0 ? 0 : top + 1;
 }
 
 TEST(BarNight, BarTextFollowsTheTextsAnswerLineWithoutAClear) {
-  const PlayResult result = play_answers(then(kToBar, {"a"}));
-  EXPECT_TRUE(
-      shows_in_a_row(result, {"    (d) apply for a homestead exemptions", "? a",
-                              std::string(node("bar_question").text[0].text.substr(0, 40))}));
+  // At the bar's read: its narrative of 240 characters after nine blanks, then its line.
+  const Screen& screen = play_answers(kToBar).last_screen;
+  const int answer =
+      first_block_starting(screen, {"    (d) apply for a homestead exemptions", "? a"});
+  ASSERT_NE(answer, 0) << screen_text(screen);
+  EXPECT_EQ(leading_blanks(screen, answer + 2), 9) << screen_text(screen);
+  EXPECT_EQ(row_trimmed(screen, answer + 5), "getting kind of hungry. What do you do?");
 }
 
 TEST(BarNight, ConfessionRunsStraightIntoGorvisHouse) {
-  const PlayResult result = play_answers(then(kToBar, {"b", "a"}));
-  const std::string house(node("friend_house_question").text[0].text.substr(0, 40));
-  EXPECT_TRUE(shows_in_a_row(result, {"asleep and we're talking bangers + Mash.", house}));
-  const Snapshot* confessed = first_showing(result, "asleep and we're talking bangers + Mash.");
-  const Snapshot* arrived = first_showing(result, house);
-  ASSERT_NE(confessed, nullptr);
-  ASSERT_NE(arrived, nullptr);
-  EXPECT_EQ(arrived->time, confessed->time);
+  const std::string confessed = "asleep and we're talking bangers + Mash.";
+  const PlayResult result = play_answers(concat(kToBar, {"b"}));
+  // The house's two narrative lines of 233 and 93 characters take the next five rows.
+  const Screen& screen = result.last_screen;
+  const int row = last_row_equal(screen, confessed);
+  ASSERT_NE(row, 0) << screen_text(screen);
+  for (int r = row + 1; r <= row + 5; ++r) {
+    EXPECT_EQ(leading_blanks(screen, r), 0) << "row " << r << "\n" << screen_text(screen);
+  }
+  EXPECT_EQ(row_trimmed(screen, row + 6), "        (a) Bangers + MASH");
+  // No pause between them: the house's text is there on the first screen with the line.
+  const Snapshot* shown = first_snapshot_starting(result, confessed);
+  ASSERT_NE(shown, nullptr);
+  const int then = first_row_equal(shown->screen, confessed);
+  EXPECT_FALSE(row_trimmed(shown->screen, then + 1).empty()) << screen_text(shown->screen);
 }
 
 TEST(BarNight, PoliteWerewolvesPauseThenGorvisHouseShowsOnlyItsOwnText) {
-  const PlayResult result = play_answers(then(kToBar, {"c", "a", "a"}));
-  const std::string polite = last_row_of(node("werewolves_polite").text[0].text);
-  const std::string house(node("friend_house_question").text[0].text.substr(0, 40));
-  // The passage's own empty line, then the house; no confession on the way.
-  EXPECT_TRUE(shows_in_a_row(result, {polite, "", house}));
-  EXPECT_EQ(first_showing(result, "asleep and we're talking"), nullptr);
-  const Snapshot* left = first_showing(result, polite);
-  const Snapshot* arrived = first_showing(result, house);
+  const PlayResult result = play_answers(concat(kToBar, {"c", "a"}));
+  // Two empty rows, the passage's 175 characters, its own empty line, then the house.
+  const Screen& screen = result.last_screen;
+  const int answer = answered_then_two_empty(screen, kWerewolvesLastLabel, "a");
+  ASSERT_NE(answer, 0) << screen_text(screen);
+  for (const int r : {answer + 3, answer + 5, answer + 7, answer + 11}) {
+    EXPECT_EQ(leading_blanks(screen, r), 0) << "row " << r << "\n" << screen_text(screen);
+  }
+  EXPECT_EQ(row_trimmed(screen, answer + 6), "");
+  EXPECT_EQ(row_trimmed(screen, answer + 12), "        (a) Bangers + MASH");
+  // No confession on the way.
+  EXPECT_EQ(first_snapshot_starting(result, "asleep and we're talking"), nullptr);
+
+  const auto row_below_answer = [](int below) {
+    return [below](const Screen& s) {
+      const int answer = answered_then_two_empty(s, kWerewolvesLastLabel, "a");
+      return answer != 0 && answer + below <= s.rows && !row_trimmed(s, answer + below).empty();
+    };
+  };
+  const Snapshot* left = first_snapshot(result, row_below_answer(5));
+  const Snapshot* arrived = first_snapshot(result, row_below_answer(7));
   ASSERT_NE(left, nullptr);
   ASSERT_NE(arrived, nullptr);
   EXPECT_NEAR((arrived->time - left->time) / kSecond, pause_seconds(2), 0.1);
 }
 
 TEST(BarNight, MushroomsPauseAndToneBeforeTheQuestion) {
-  const PlayResult result = play_answers(then(kToBar, {"b", "b", "b"}));
-  const StoryNode& mushrooms = node("mushroom_question");
-  const Snapshot* weather = first_showing(result, last_row_of(mushrooms.text[2].text));
-  const Snapshot* asked = first_showing(result, "what do you do?");
+  const PlayResult result = play_answers(concat(kToBar, {"b", "b"}));
+  // Narrative lines of 237, 180 and 84 characters after the two empty rows, then the pause.
+  const Snapshot* weather = first_snapshot(result, [](const Screen& s) {
+    const int answer = answered_then_two_empty(s, kHouseLastLabel, "b");
+    return answer != 0 && answer + 10 <= s.rows && !row_trimmed(s, answer + 10).empty();
+  });
+  const Snapshot* asked = first_snapshot_starting(result, "what do you do?");
   ASSERT_NE(weather, nullptr);
   ASSERT_NE(asked, nullptr);
   EXPECT_NEAR((asked->time - weather->time) / kSecond, pause_seconds(8), 0.1);
-  EXPECT_TRUE(shows_in_a_row(
-      result, {"what do you do?", "   (a) eat some mushrooms", "   (b) try to find some ACiD"}));
+  EXPECT_NE(first_snapshot_with_block(result, {"what do you do?",
+                                               "   (a) eat some mushrooms so that you can be "
+                                               "trippin ballz on this crazy weather",
+                                               "   (b) try to find some ACiD",
+                                               "   (c) say fuck it and resolve to meet the "
+                                               "apocalypse sober."}),
+            nullptr);
 
   // One 370 Hz tone of 3 ticks (33 timer periods each) sounds after the pause.
   std::vector<SoundStep> tones;
@@ -242,42 +219,48 @@ TEST(BarNight, MushroomsPauseAndToneBeforeTheQuestion) {
 }
 
 TEST(BarNight, AcidOnIceIsGreenOnRedFromItsNarrativeOn) {
-  const PlayResult result = play_answers(then(kToBar, {"b", "b", "b"}));
+  const PlayResult result = play_answers(concat(kToBar, {"b", "b", "b", ""}));
   const Screen& screen = result.last_screen;
-  const std::string opening(node("ending_acid_on_ice").text[0].text.substr(0, 30));
-  const int row = find_row(screen, opening);
-  ASSERT_GT(row, 1) << screen_text(screen);
+  const int answer = answered_then_two_empty(screen, kMushroomsLastLabel, "b");
+  ASSERT_NE(answer, 0) << screen_text(screen);
+  const int row = answer + 3;
+  EXPECT_EQ(leading_blanks(screen, row), 3) << screen_text(screen);
   for (int col = 1; col <= kCols; ++col) {
     EXPECT_EQ(screen.at(row, col).fg, 2) << "column " << col;
     EXPECT_EQ(screen.at(row, col).bg, 4) << "column " << col;
   }
   // The empty lines before it still belong to the colours the node was entered in.
-  EXPECT_EQ(trimmed(row_text(screen, row - 1)), "");
   EXPECT_EQ(screen.at(row - 1, 1).bg, kStartBg);
+  EXPECT_EQ(screen.at(row - 2, 1).bg, kStartBg);
 }
 
 TEST(BarNight, SoberQuestionRepromptsForALetterItDoesNotOffer) {
-  const PlayResult result = play_answers(then(kToBar, {"b", "b", "c", "c", "A"}));
+  const PlayResult result = play_answers(concat(kToBar, {"b", "b", "c", "c", "A", ""}));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.ending_title, "Bittersweet ending #1");
-  EXPECT_TRUE(shows_in_a_row(
-      result, {"     (B) go to the chrono trigger", "? c",
-               "please input an A,B,C...i don't have time to program clever AI? A"}));
+  EXPECT_NE(first_snapshot_with_block(
+                result, {"     (B) go to the chrono trigger", "? c",
+                         "please input an A,B,C...i don't have time to program clever AI? A"}),
+            nullptr);
   EXPECT_EQ(std::count(result.visited.begin(), result.visited.end(), "sober_question"), 1);
 }
 
 TEST(BarNight, LongLabelsWrapAndAFullRowLeavesNoGap) {
-  const PlayResult result = play_answers(then(kToBar, {"b", "b", "b"}));
+  const PlayResult result = play_answers(concat(kToBar, {"b", "b"}));
   // 81 and 132 characters: each runs onto a second row.
-  EXPECT_TRUE(shows_in_a_row(
-      result,
-      {"   (b) Reveal to Gorvis that im hungry even tho it might damage his opinion of m", "e",
-       "   (c) Hit on these fine werewolf chicks celebrating a birthday over in the othe",
-       "r booth, courageously ignoring my feelings of hunger", "? b"}));
+  EXPECT_NE(
+      first_snapshot_with_block(
+          result,
+          {"   (b) Reveal to Gorvis that im hungry even tho it might damage his opinion of m", "e",
+           "   (c) Hit on these fine werewolf chicks celebrating a birthday over in the othe",
+           "r booth, courageously ignoring my feelings of hunger", "? b"}),
+      nullptr);
   // Exactly 80 characters: the next label takes the very next row.
-  EXPECT_TRUE(shows_in_a_row(
-      result, {"   (a) eat some mushrooms so that you can be trippin ballz on this crazy weather",
-               "   (b) try to find some ACiD"}));
+  EXPECT_NE(first_snapshot_with_block(
+                result,
+                {"   (a) eat some mushrooms so that you can be trippin ballz on this crazy weather",
+                 "   (b) try to find some ACiD"}),
+            nullptr);
 }
 
 }  // namespace

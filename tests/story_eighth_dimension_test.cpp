@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/play/play.h"
+#include "golden_screen.h"
+#include "play_support.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -19,9 +19,6 @@ const std::vector<std::string> kViaMushrooms = {"a", "a", "a", "b", "b", "a", "c
 // The same evening, but the pineapple pizza and the portal, dimension 8.
 const std::vector<std::string> kViaPortal = {"a", "a", "a", "b", "c", "8"};
 
-constexpr std::string_view kRepromptShort =
-    "please input an A,B,C...i don't have time to program clever AI";
-
 struct Colours {
   int fg;
   int bg;
@@ -29,44 +26,10 @@ struct Colours {
 constexpr Colours kMushroomColours{8, 2};  // 8 on 10, shown as dark grey on green
 constexpr Colours kStartColours{0, 1};     // black on blue
 
-const StoryNode& node(std::string_view id) {
-  const auto& nodes = eighth_dimension();
-  auto it =
-      std::find_if(nodes.begin(), nodes.end(), [id](const StoryNode& n) { return n.id == id; });
-  if (it == nodes.end()) throw std::runtime_error("no node " + std::string(id));
-  return *it;
-}
-
-// The last row whose text, trailing blanks dropped, is `text`; 0 if there is none.
-int last_row_equal(const Screen& screen, std::string_view text) {
-  for (int row = screen.rows; row >= 1; --row) {
-    if (row_trimmed(screen, row) == text) return row;
-  }
-  return 0;
-}
-
-// The first row of the last run of consecutive rows that read `lines` (trailing blanks
-// dropped on both sides); 0 if there is none.
-int last_block(const Screen& screen, const std::vector<std::string>& lines) {
-  const int count = static_cast<int>(lines.size());
-  for (int row = screen.rows - count + 1; row >= 1; --row) {
-    bool match = true;
-    for (int i = 0; i < count && match; ++i) {
-      std::string want = lines[i];
-      want.erase(want.find_last_not_of(' ') + 1);
-      match = row_trimmed(screen, row + i) == want;
-    }
-    if (match) return row;
-  }
-  return 0;
-}
-
-PlayResult play_answers(const std::vector<std::string>& route,
-                        const std::vector<std::string>& tail) {
+// Through `route` into the branch, `tail` there, and the end screen's last line.
+PlayResult play_branch(const Answers& route, const Answers& tail) {
   PlayOptions options;
-  options.answers = route;
-  options.answers.insert(options.answers.end(), tail.begin(), tail.end());
-  options.answers.emplace_back("");  // the end screen's last line
+  options.answers = concat(concat(route, tail), {""});
   options.record_snapshots = false;
   return play(options);
 }
@@ -96,7 +59,7 @@ class EighthDimensionEnding : public testing::TestWithParam<Route> {};
 TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
   const Route& route = GetParam();
   const PlayResult result =
-      play_answers(route.via_mushrooms ? kViaMushrooms : kViaPortal, route.answers);
+      play_branch(route.via_mushrooms ? kViaMushrooms : kViaPortal, route.answers);
 
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.ending_title, route.title);
@@ -121,17 +84,17 @@ TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
 
   // No screen clear: the ending's text follows the answer that chose it, after two empty
   // lines, or at once in the prison ending.
-  const StoryNode& ending = node(route.nodes.back());
   const int answer_row = last_row_equal(screen, "? " + route.answers.back());
   ASSERT_GT(answer_row, 0) << screen_text(screen);
   const int gap = route.nodes.back() == "ending_prison" ? 0 : 2;
   for (int row = answer_row + 1; row <= answer_row + gap; ++row) {
     EXPECT_EQ(row_trimmed(screen, row), "") << "row " << row;
   }
-  const std::string_view first = ending.text.front().text;
-  EXPECT_EQ(row_text(screen, answer_row + gap + 1), first.substr(0, kCols)) << screen_text(screen);
-  EXPECT_EQ(screen.at(answer_row + gap + 1, 1).fg, want.fg);
-  EXPECT_EQ(screen.at(answer_row + gap + 1, 1).bg, want.bg);
+  const int first = answer_row + gap + 1;
+  EXPECT_EQ(leading_blanks(screen, first), 0) << screen_text(screen);
+  EXPECT_EQ(screen.at(first, 1).fg, want.fg);
+  EXPECT_EQ(screen.at(first, 1).bg, want.bg);
+  expect_golden_screen(screen, std::string("eighth_dimension/") + route.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,18 +146,16 @@ class EighthDimensionReprompt : public testing::TestWithParam<Reprompts> {};
 // message names A to C, and c or d draws the message again at the two-option one.
 TEST_P(EighthDimensionReprompt, EachRefusedAnswerLeavesOneMessageLine) {
   const Reprompts& test = GetParam();
-  std::vector<std::string> answers = test.before;
-  answers.insert(answers.end(), test.typed.begin(), test.typed.end());
-  const PlayResult result = play_answers(kViaPortal, answers);
+  const PlayResult result = play_branch(kViaPortal, concat(test.before, test.typed));
 
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.ending_title, test.title);
 
   std::vector<std::string> lines = {"? " + test.typed.front()};
   for (std::size_t i = 1; i < test.typed.size(); ++i) {
-    lines.push_back(std::string(kRepromptShort) + "? " + test.typed[i]);
+    lines.push_back(kRepromptShort + "? " + test.typed[i]);
   }
-  EXPECT_GT(last_block(result.last_screen, lines), 0) << screen_text(result.last_screen);
+  EXPECT_GT(last_block_equal(result.last_screen, lines), 0) << screen_text(result.last_screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,16 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The fourth label of the assignment is one long sentence of 228 characters: written with
 // one line end, it runs over three rows and the prompt comes on the row after it.
 TEST(EighthDimension, LongAssignmentLabelRunsOverThreeRows) {
-  const std::string label(node("assignment_question").options.back());
-  EXPECT_EQ(label.size(), 228U);
-  EXPECT_EQ(label.rfind(" (d) Calmly explain to buckaroo banzai that", 0), 0U) << label;
-  EXPECT_EQ(label.back(), '.');
-
-  const PlayResult result = play_answers(kViaPortal, {"a", "d"});
+  const PlayResult result = play_branch(kViaPortal, {"a", "d"});
   ASSERT_EQ(result.exit_status, 0);
-  const std::vector<std::string> lines = {label.substr(0, kCols), label.substr(kCols, kCols),
-                                          label.substr(std::size_t{2} * kCols), "? d"};
-  EXPECT_GT(last_block(result.last_screen, lines), 0) << screen_text(result.last_screen);
+  const Screen& screen = result.last_screen;
+  const int label =
+      first_block_starting(screen, {" (c) Surrender to and seek sanctuary with Buckaroo Banzai",
+                                    " (d) Calmly explain to buckaroo banzai that"});
+  ASSERT_NE(label, 0) << screen_text(screen);
+  const std::string last_row = row_trimmed(screen, label + 3);
+  EXPECT_EQ(last_row.size(), 228U - 2 * kCols) << screen_text(screen);
+  EXPECT_EQ(last_row.back(), '.');
+  EXPECT_EQ(row_trimmed(screen, label + 4), "? d");
 }
 
 }  // namespace

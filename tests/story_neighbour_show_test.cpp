@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
-#include "platform/sim/play/play.h"
+#include "golden_screen.h"
 #include "play_support.h"
+#include "story/story.h"
 
 namespace cooldad {
 namespace {
@@ -32,6 +32,7 @@ TEST_P(NeighbourShowEnding, ReachesItsTitleOnTheEndScreenInTheStartColours) {
   const EndingCase& c = GetParam();
   const PlayResult r = play_answers(concat(c.answers, {""}));
   ASSERT_EQ(r.exit_status, 0);
+  expect_golden_screen(r.last_screen, std::string("neighbour_show/") + c.name);
   EXPECT_EQ(r.answers_used, c.answers.size() + 1);
   EXPECT_EQ(r.ending_title, c.title);
   std::vector<std::string> visited = r.visited;
@@ -41,7 +42,7 @@ TEST_P(NeighbourShowEnding, ReachesItsTitleOnTheEndScreenInTheStartColours) {
 
   // No node on these paths changes the colours: the end screen is black on blue.
   const std::string line = "THE " + c.title + " END";
-  const int row = find_row(r.last_screen, line);
+  const int row = first_row_equal(r.last_screen, line);
   ASSERT_NE(row, 0) << screen_text(r.last_screen);
   for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
     EXPECT_EQ(r.last_screen.at(row, col).fg, 0) << "column " << col;
@@ -54,20 +55,15 @@ const std::vector<std::string> kNeighbourPath = {"identity_question", "family_qu
 const std::vector<std::string> kShowPath = {"identity_question", "family_question",
                                             "texts_question", "outfit_question", "show_question"};
 
-std::vector<std::string> then(std::vector<std::string> path, const std::vector<std::string>& more) {
-  path.insert(path.end(), more.begin(), more.end());
-  return path;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Endings, NeighbourShowEnding,
     ::testing::Values(
         EndingCase{"unannounced", concat(kToNeighbour, {"a"}),
-                   then(kNeighbourPath, {"ending_unannounced"}), "Unhappy ending #10"},
-        EndingCase{"elbow", concat(kToNeighbour, {"B"}), then(kNeighbourPath, {"ending_elbow"}),
+                   concat(kNeighbourPath, {"ending_unannounced"}), "Unhappy ending #10"},
+        EndingCase{"elbow", concat(kToNeighbour, {"B"}), concat(kNeighbourPath, {"ending_elbow"}),
                    "sexy ending #1"},
         EndingCase{"rejected", concat(kToNeighbour, {"c"}),
-                   then(kNeighbourPath, {"ending_rejected"}), "Unhappy Ending #9"},
+                   concat(kNeighbourPath, {"ending_rejected"}), "Unhappy Ending #9"},
         // The divorced dad reaches the same plan through Zivane staying home.
         EndingCase{"divorced_rejected",
                    {"a", "c", "c", "b", "C"},
@@ -75,15 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "neighbour_stays_home_question", "neighbour_plan_question", "ending_rejected"},
                    "Unhappy Ending #9"},
         EndingCase{"third_coolest", concat(kToOutfit, {"a", "a"}),
-                   then(kShowPath, {"ending_third_coolest"}), "Happy Ending #8"},
-        EndingCase{"chicken", concat(kToOutfit, {"b", "B"}), then(kShowPath, {"ending_chicken"}),
+                   concat(kShowPath, {"ending_third_coolest"}), "Happy Ending #8"},
+        EndingCase{"chicken", concat(kToOutfit, {"b", "B"}), concat(kShowPath, {"ending_chicken"}),
                    "Happy Ending #7"},
-        EndingCase{"show", concat(kToOutfit, {"", "C"}), then(kShowPath, {"ending_show"}),
+        EndingCase{"show", concat(kToOutfit, {"", "C"}), concat(kShowPath, {"ending_show"}),
                    "Ambiguous ending #7"},
         // Option d hands over to the werewolves of the bar night.
         EndingCase{
             "werewolves_mortgage", concat(kToOutfit, {"d", "d", "c"}),
-            then(kShowPath, {"hot_ass_werewolves", "werewolves_question", "ending_mortgage"}),
+            concat(kShowPath, {"hot_ass_werewolves", "werewolves_question", "ending_mortgage"}),
             "Unhappy ending #11"}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
@@ -99,11 +95,15 @@ TEST(OutfitQuestion, AcceptsAnyAnswerWithoutReprompt) {
     EXPECT_EQ(r.visited.back(), "show_question");
     EXPECT_EQ(r.visited[r.visited.size() - 2], "outfit_question");
     const Screen& s = r.last_screen;
-    EXPECT_EQ(row_starting(s, std::string(reprompt_short)), 0) << screen_text(s);
+    EXPECT_EQ(first_row_starting(s, kRepromptShort), 0) << screen_text(s);
 
-    // The answer line, two empty lines, then the show's text.
-    const int show = row_starting(s, " great choice");
-    ASSERT_GT(show, 3) << screen_text(s);
+    // The answer line, two empty lines, then the show's text: 229 characters after one
+    // blank and 203 more, six rows above its options.
+    const int options = last_row_equal(s, "   (a) bum a virginia slim");
+    ASSERT_GT(options, 9) << screen_text(s);
+    const int show = options - 6;
+    EXPECT_EQ(leading_blanks(s, show), 1) << screen_text(s);
+    EXPECT_EQ(leading_blanks(s, show + 3), 0) << screen_text(s);
     EXPECT_EQ(row_trimmed(s, show - 1), "");
     EXPECT_EQ(row_trimmed(s, show - 2), "");
     EXPECT_EQ(row_text(s, show - 3).rfind("? ", 0), 0U) << row_text(s, show - 3);
@@ -117,14 +117,14 @@ TEST(ShowQuestion, RepromptsUntilALetterMatches) {
   const PlayResult r = play_answers(concat(kToOutfit, {"x", "e", "", "ab", "b", ""}));
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.ending_title, "Happy Ending #7");
-  const int first = find_row(r.last_screen, "? e");
+  const int first = first_row_equal(r.last_screen, "? e");
   ASSERT_NE(first, 0) << screen_text(r.last_screen);
-  const std::string prompt = std::string(reprompt_short) + "? ";
+  const std::string prompt = kRepromptShort + "? ";
   // Each re-prompt line, one below the other, carries the answer typed after it.
   int row = first;
   for (const std::string typed : {"", "ab", "b"}) {
     ++row;
-    EXPECT_EQ(row_trimmed(r.last_screen, row), rstrip(prompt + typed));
+    EXPECT_EQ(row_trimmed(r.last_screen, row), without_trailing_blanks(prompt + typed));
   }
   EXPECT_EQ(std::count(r.visited.begin(), r.visited.end(), "show_question"), 1);
 }
@@ -134,9 +134,9 @@ TEST(NeighbourPlanQuestion, RepromptsOnALetterItDoesNotOffer) {
   const PlayResult r = play_answers(concat(kToNeighbour, {"d", "a", ""}));
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.ending_title, "Unhappy ending #10");
-  const int typed = find_row(r.last_screen, "? d");
+  const int typed = first_row_equal(r.last_screen, "? d");
   ASSERT_NE(typed, 0) << screen_text(r.last_screen);
-  EXPECT_EQ(row_trimmed(r.last_screen, typed + 1), std::string(reprompt_short) + "? a");
+  EXPECT_EQ(row_trimmed(r.last_screen, typed + 1), kRepromptShort + "? a");
 }
 
 // The werewolf passage: its line, then after its pause the werewolves' own two empty lines
@@ -147,7 +147,7 @@ TEST(HotAssWerewolves, LeadsOnBelowTheShowToTheWerewolves) {
   EXPECT_EQ(r.visited.back(), "werewolves_question");
   const Screen& s = r.last_screen;
   const int passage =
-      find_row(s, "As you get closer...you realize the hot ass is a buncha werewolves!");
+      first_row_equal(s, "As you get closer...you realize the hot ass is a buncha werewolves!");
   ASSERT_NE(passage, 0) << screen_text(s);
   EXPECT_EQ(row_trimmed(s, passage - 1), "");
   EXPECT_EQ(row_trimmed(s, passage - 2), "");
@@ -156,14 +156,14 @@ TEST(HotAssWerewolves, LeadsOnBelowTheShowToTheWerewolves) {
   EXPECT_EQ(row_trimmed(s, passage + 2), "");
   EXPECT_NE(row_trimmed(s, passage + 3), "");
   // The show's options are still above: nothing was cleared.
-  EXPECT_NE(find_row(s, "   (d) ignore tannok and hit on some hot ass"), 0);
+  EXPECT_NE(first_row_equal(s, "   (d) ignore tannok and hit on some hot ass"), 0);
 
   // The werewolves' text comes only after the passage's 1-second pause.
   const std::string line = "As you get closer...you realize the hot ass is a buncha werewolves!";
   Nanos shown = -1;
   Nanos wolves = -1;
   for (const Snapshot& snap : r.screens) {
-    const int row = find_row(snap.screen, line);
+    const int row = first_row_equal(snap.screen, line);
     if (row == 0) continue;
     if (shown < 0) shown = snap.time;
     if (row + 3 <= snap.screen.rows && !row_trimmed(snap.screen, row + 3).empty()) {

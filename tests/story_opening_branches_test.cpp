@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/sim/play/play.h"
+#include "golden_screen.h"
+#include "play_support.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -20,176 +19,159 @@ constexpr double kSecond = 1e9;
 constexpr int kStartFg = 0;
 constexpr int kStartBg = 1;
 
-const std::string kLong = "please input an A,B,C, or D...i don't have time to program clever AI";
-const std::string kShort = "please input an A,B,C...i don't have time to program clever AI";
-
-std::vector<std::string> plus(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-const StoryNode& node(std::string_view id) {
-  const auto& nodes = opening_branches();
-  const auto it =
-      std::find_if(nodes.begin(), nodes.end(), [&](const StoryNode& n) { return n.id == id; });
-  if (it == nodes.end()) throw std::runtime_error("no node " + std::string(id));
-  return *it;
-}
-
-// How the first row of a node's text starts on screen.
-std::string first_row_of(std::string_view id) {
-  return trimmed(std::string(node(id).text.front().text.substr(0, 40)));
-}
-
-// The first row (1-based) at or below `from` whose text starts with `prefix`; 0 if none.
-int find_row(const Screen& screen, const std::string& prefix, int from = 1) {
-  for (int row = from; row <= screen.rows; ++row) {
-    if (trimmed(row_text(screen, row)).rfind(prefix, 0) == 0) return row;
-  }
-  return 0;
-}
-
-// The top row of the first place where `rows` (each a row prefix, "" a blank row) stand
-// one directly below the other; 0 if nowhere.
-int find_rows(const Screen& screen, const std::vector<std::string>& rows) {
-  const int count = static_cast<int>(rows.size());
-  for (int top = 1; top + count - 1 <= screen.rows; ++top) {
-    bool all = true;
-    for (int i = 0; i < count && all; ++i) {
-      const std::string row = trimmed(row_text(screen, top + i));
-      const std::string& want = rows[static_cast<std::size_t>(i)];
-      all = want.empty() ? row.empty() : row.rfind(want, 0) == 0;
-    }
-    if (all) return top;
-  }
-  return 0;
-}
-
-bool ever_shows(const PlayResult& result, const std::vector<std::string>& rows) {
-  return std::any_of(result.screens.begin(), result.screens.end(),
-                     [&](const Snapshot& s) { return find_rows(s.screen, rows) != 0; });
-}
-
 // When a row starting with `prefix` first appears; -1 if never.
 double first_shown(const PlayResult& result, const std::string& prefix) {
-  for (const Snapshot& s : result.screens) {
-    if (find_row(s.screen, prefix) != 0) return static_cast<double>(s.time) / kSecond;
-  }
-  return -1;
-}
-
-// A pause of n seconds: 18 ticks a second plus n/5 rounded, at 18.2 ticks a second.
-double pause_seconds(int seconds) {
-  return (18 * seconds + static_cast<int>(std::lround(seconds / 5.0))) / 18.2;
-}
-
-PlayResult play_answers(const std::vector<std::string>& answers) {
-  PlayOptions options;
-  options.answers = answers;
-  return play(options);
+  const Snapshot* shown = first_snapshot_starting(result, prefix);
+  return shown == nullptr ? -1 : static_cast<double>(shown->time) / kSecond;
 }
 
 struct Route {
+  const char* name;
   std::vector<std::string> answers;  // up to the ending; the end screen gets one more
   std::vector<std::string> nodes;    // visited after identity_question, end screen excluded
   std::string title;
   int pause;  // seconds between the ending's text and the end screen
-  // Where the ending's text starts: a row after a screen clear, or (0) right below `above`.
-  int top = 0;
-  std::vector<std::string> above{};
+  // Where the ending's text starts: a row after a screen clear, or (0) right below `above`;
+  // it starts after `lead` blanks.
+  int top;
+  std::vector<std::string> above;
+  int lead;
   int fg = kStartFg;
   int bg = kStartBg;
 };
 
 std::vector<Route> routes() {
   return {
-      {{"b", "d"}, {"so_sure_question", "ending_no_one_mourns"}, "Unhappy #1", 0, 0, {"? d"}},
-      {{"B", "b"}, {"so_sure_question", "ending_cool_guy_deli"}, "neutral #1", 10, 1},
-      {{"b", "C"}, {"so_sure_question", "ending_cool_guy_deli"}, "neutral #1", 10, 1},
-      {{"c"}, {"ending_normal_day"}, "unhappy #2", 10, 1},
-      {{"b", "a"}, {"so_sure_question", "ending_normal_day"}, "unhappy #2", 10, 1},
-      {{"D"}, {"ending_firestorm"}, "unhappy #3", 10, 0, {"? D", ""}},
-      {{"a", "B"}, {"family_question", "ending_restaurant"}, "unhappy #4", 10, 2},
-      {{"A", "A", "d"},
+      {"no_one_mourns",
+       {"b", "d"},
+       {"so_sure_question", "ending_no_one_mourns"},
+       "Unhappy #1",
+       0,
+       0,
+       {"? d"},
+       0},
+      {"cool_guy_deli",
+       {"B", "b"},
+       {"so_sure_question", "ending_cool_guy_deli"},
+       "neutral #1",
+       10,
+       1,
+       {},
+       4},
+      {"cool_guy_deli_by_c",
+       {"b", "C"},
+       {"so_sure_question", "ending_cool_guy_deli"},
+       "neutral #1",
+       10,
+       1,
+       {},
+       4},
+      {"normal_day", {"c"}, {"ending_normal_day"}, "unhappy #2", 10, 1, {}, 5},
+      {"normal_day_by_so_sure",
+       {"b", "a"},
+       {"so_sure_question", "ending_normal_day"},
+       "unhappy #2",
+       10,
+       1,
+       {},
+       5},
+      {"firestorm", {"D"}, {"ending_firestorm"}, "unhappy #3", 10, 0, {"? D", ""}, 4},
+      {"restaurant",
+       {"a", "B"},
+       {"family_question", "ending_restaurant"},
+       "unhappy #4",
+       10,
+       2,
+       {},
+       3},
+      {"homestead",
+       {"A", "A", "d"},
        {"family_question", "texts_question", "ending_homestead"},
        "ambiguous ending #1",
        10,
-       2},
-      {{"a", "c", "a"},
+       2,
+       {},
+       0},
+      {"sports",
+       {"a", "c", "a"},
        {"family_question", "divorced_question", "ending_sports"},
        "Ambiguous Ending #6",
        5,
        0,
        {"? a", "", ""},
+       1,
        7,
        3},
-      {{"a", "C", "B"},
+      {"javascript",
+       {"a", "C", "B"},
        {"family_question", "divorced_question", "ending_javascript"},
        "Unnecessarily Hostile ending #3",
        5,
        0,
-       {"? B", "", ""}},
-      {{"a", "c", "d"},
+       {"? B", "", ""},
+       3},
+      {"bangers_sequel",
+       {"a", "c", "d"},
        {"family_question", "divorced_question", "ending_bangers_sequel"},
        "Ambiguous ending #5",
        6,
        0,
-       {"? d", "", ""}},
-      {{"a", "c", "c", "A"},
+       {"? d", "", ""},
+       4},
+      {"bangers_sequel_by_staying_home",
+       {"a", "c", "c", "A"},
        {"family_question", "divorced_question", "neighbour_stays_home_question",
         "ending_bangers_sequel"},
        "Ambiguous ending #5",
        6,
        0,
-       {"? A", "", ""}},
+       {"? A", "", ""},
+       4},
   };
 }
 
 void PrintTo(const Route& route, std::ostream* os) {
-  *os << route.nodes.back();
+  *os << route.name;
 }
 
 class OpeningRoute : public ::testing::TestWithParam<Route> {};
 
 TEST_P(OpeningRoute, ReachesItsEndScreen) {
   const Route& route = GetParam();
-  const PlayResult result = play_answers(plus(route.answers, {""}));
+  const PlayResult result = play_answers(concat(route.answers, {""}));
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, route.answers.size() + 1);
   EXPECT_EQ(result.ending_title, route.title);
   EXPECT_EQ(result.visited,
-            plus(plus({"identity_question"}, route.nodes), {std::string(kEndScreen)}));
+            concat(concat({"identity_question"}, route.nodes), {std::string(kEndScreen)}));
 
   // "THE <title> END" on the last screen, in the colours in force.
   const Screen& last = result.last_screen;
   const std::string end_line = "THE " + route.title + " END";
-  const int row = find_row(last, end_line);
+  const int row = first_row_equal(last, end_line);
   ASSERT_NE(row, 0) << screen_text(last);
-  EXPECT_EQ(trimmed(row_text(last, row)), end_line);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
     EXPECT_EQ(last.at(row, col).fg, route.fg) << "column " << col;
     EXPECT_EQ(last.at(row, col).bg, route.bg) << "column " << col;
   }
 
   // The ending's text after a screen clear, or right below the answer that chose it.
-  const std::string ending = route.nodes.back();
-  if (route.top != 0) {
-    EXPECT_EQ(find_row(last, first_row_of(ending)), route.top) << screen_text(last);
-    for (int r = 1; r < route.top; ++r) EXPECT_EQ(trimmed(row_text(last, r)), "");
+  int first = route.top;
+  if (first != 0) {
+    for (int r = 1; r < first; ++r) EXPECT_EQ(row_trimmed(last, r), "") << "row " << r;
   } else {
-    EXPECT_NE(find_rows(last, plus(route.above, {first_row_of(ending)})), 0) << screen_text(last);
+    const int above = last_block_equal(last, route.above);
+    ASSERT_NE(above, 0) << screen_text(last);
+    first = above + static_cast<int>(route.above.size());
   }
+  EXPECT_EQ(leading_blanks(last, first), route.lead) << screen_text(last);
+  expect_golden_screen(last, std::string("opening_branches/") + route.name);
 
   // The ending's pause stands between the screen that shows its text and the end screen.
   const auto end_shown =
       std::find_if(result.screens.begin(), result.screens.end(),
-                   [&](const Snapshot& s) { return find_row(s.screen, end_line) != 0; });
+                   [&](const Snapshot& s) { return first_row_equal(s.screen, end_line) != 0; });
   ASSERT_NE(end_shown, result.screens.end());
   ASSERT_NE(end_shown, result.screens.begin());
   EXPECT_NEAR(static_cast<double>(end_shown->time - std::prev(end_shown)->time) / kSecond,
@@ -198,8 +180,7 @@ TEST_P(OpeningRoute, ReachesItsEndScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, OpeningRoute, ::testing::ValuesIn(routes()),
                          [](const ::testing::TestParamInfo<Route>& info) {
-                           return info.param.nodes.back().substr(7) + "_" +
-                                  std::to_string(info.index);
+                           return std::string(info.param.name);
                          });
 
 struct WrongAnswer {
@@ -216,45 +197,58 @@ struct WrongAnswer {
 // next answer against the same letters.
 TEST(OpeningBranches, WrongAnswersBringTheQuestionsMessage) {
   const std::vector<WrongAnswer> cases = {
-      {{}, "identity_question", "e", "A", "    (D) neither cool nor dad", kLong, "family_question"},
-      {{"b"}, "so_sure_question", "", "d", " (D) Skinny Jeans", kLong, "ending_no_one_mourns"},
+      {{},
+       "identity_question",
+       "e",
+       "A",
+       "    (D) neither cool nor dad",
+       kRepromptLong,
+       "family_question"},
+      {{"b"},
+       "so_sure_question",
+       "",
+       "d",
+       " (D) Skinny Jeans",
+       kRepromptLong,
+       "ending_no_one_mourns"},
       {{"a"},
        "family_question",
        "d",
        "C",
        "   (C) oh no no no...i'm divorced...but in a cooool way",
-       kShort,
+       kRepromptShort,
        "divorced_question"},
       {{"a", "a"},
        "texts_question",
        "aa",
        "D",
        "    (d) apply for a homestead exemptions",
-       kShort,
+       kRepromptShort,
        "ending_homestead"},
       {{"a", "c"},
        "divorced_question",
        "a.",
        "b",
        "  (d) I'm kinda hungry lets cook maybe.",
-       kShort,
+       kRepromptShort,
        "ending_javascript"},
       {{"a", "c", "c"},
        "neighbour_stays_home_question",
        "c",
        "b",
        "   (b) go over to her place?",
-       kShort,
+       kRepromptShort,
        "neighbour_plan_question"},
   };
   for (const WrongAnswer& c : cases) {
     SCOPED_TRACE(c.question);
-    const PlayResult result = play_answers(plus(c.path, {c.wrong, c.right}));
+    const PlayResult result = play_answers(concat(c.path, {c.wrong, c.right}));
     const std::size_t at = c.path.size();
     ASSERT_GT(result.visited.size(), at + 1);
     EXPECT_EQ(result.visited[at], c.question);
     EXPECT_EQ(result.visited[at + 1], c.next);
-    EXPECT_TRUE(ever_shows(result, {c.last_label, trimmed("? " + c.wrong), c.message + "?"}));
+    EXPECT_NE(first_snapshot_with_block(result, {c.last_label, "? " + c.wrong, c.message + "?"}),
+              nullptr);
   }
 }
 
@@ -262,18 +256,26 @@ TEST(OpeningBranches, FollowUpQuestionsContinueBelowTheAnswerLine) {
   const PlayResult result = play_answers({"a", "c", "c", "a", ""});
   const Screen& last = result.last_screen;
   // family_question cleared the screen and wrote its text only once.
-  EXPECT_EQ(find_rows(last, {"", "Fuck yeah it's cool dads time."}), 1) << screen_text(last);
-  const int asked = find_row(last, "Where dat wife at?");
+  EXPECT_EQ(first_block_starting(last, {"", "Fuck yeah it's cool dads time."}), 1)
+      << screen_text(last);
+  const int asked = first_row_equal(last, "Where dat wife at? Where dem kids at?");
   ASSERT_NE(asked, 0);
-  EXPECT_EQ(find_row(last, "Where dat wife at?", asked + 1), 0);
-  EXPECT_NE(find_rows(last, {"   (C) oh no no no...i'm divorced...but in a cooool way", "? c", "",
-                             "", first_row_of("divorced_question")}),
-            0)
-      << screen_text(last);
-  EXPECT_NE(find_rows(last, {"  (d) I'm kinda hungry lets cook maybe.", "? c", "", "",
-                             first_row_of("neighbour_stays_home_question")}),
-            0)
-      << screen_text(last);
+  EXPECT_EQ(first_row_equal(last, "Where dat wife at? Where dem kids at?", asked + 1), 0);
+  // Each question's narrative, after its eight or four leading blanks, two rows below the
+  // answer that led there.
+  const int divorced = first_block_starting(
+      last, {"   (C) oh no no no...i'm divorced...but in a cooool way", "? c"});
+  ASSERT_NE(divorced, 0) << screen_text(last);
+  EXPECT_EQ(row_trimmed(last, divorced + 2), "");
+  EXPECT_EQ(row_trimmed(last, divorced + 3), "");
+  EXPECT_EQ(leading_blanks(last, divorced + 4), 8) << screen_text(last);
+  const int stays_home =
+      first_block_starting(last, {"  (d) I'm kinda hungry lets cook maybe.", "? c"});
+  ASSERT_NE(stays_home, 0) << screen_text(last);
+  EXPECT_EQ(row_trimmed(last, stays_home + 2), "");
+  EXPECT_EQ(row_trimmed(last, stays_home + 3), "");
+  EXPECT_EQ(leading_blanks(last, stays_home + 4), 4) << screen_text(last);
+  expect_golden_screen(last, "opening_branches/neighbour_stays_home");
 }
 
 // The timed steps between a node's lines.
@@ -293,10 +295,6 @@ TEST(OpeningBranches, PausesBetweenLines) {
        "Fuck yeah it's cool dads time.",
        "Where dat wife at? Where dem kids at?",
        pause_seconds(3)},
-      {{"a", "c", "a", ""},
-       first_row_of("ending_sports"),
-       trimmed(std::string(node("ending_sports").text.back().text.substr(0, 40))),
-       pause_seconds(2)},
   };
   for (const Gap& gap : gaps) {
     SCOPED_TRACE(gap.after);
@@ -322,37 +320,62 @@ TEST(OpeningBranches, EnterDuringTheFirstPauseEndsOnlyThatPause) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.ending_title, "unhappy #3");
   EXPECT_NEAR(first_shown(result, " OK new phone who dis ?") - note, 1 + pause_seconds(3), 0.001);
-  EXPECT_TRUE(ever_shows(result, {"    (D) neither cool nor dad", "?", kLong + "? d"}));
+  EXPECT_NE(first_snapshot_with_block(result,
+                                      {"    (D) neither cool nor dad", "?", kRepromptLong + "? d"}),
+            nullptr);
 }
 
-// The farewell paragraph ends two letters into a row, and the last line completes it there.
+// The farewell's two narrative pieces have no line end: the second, 242 characters, starts
+// a row of its own below the first and ends two letters into its last row, where the last
+// line completes it.
 TEST(OpeningBranches, HomesteadFarewellEndsOnOneRow) {
   const PlayResult result = play_answers({"a", "a", "d", ""});
-  EXPECT_NE(find_row(result.last_screen, "unto your friends, family and side chick."), 0)
-      << screen_text(result.last_screen);
+  const Screen& last = result.last_screen;
+  const std::string farewell = "to your friends, family and side chick.";
+  // A screen clear and an empty line, then 243 characters over rows 2 to 5.
+  const int row = 9;
+  EXPECT_EQ(row_trimmed(last, row).substr(2), farewell) << screen_text(last);
+  EXPECT_EQ(leading_blanks(last, row), 0);
+  EXPECT_EQ(row_trimmed(last, 5).size(), 3U);
 }
 
+// The boast, two empty rows below the answer; after 2 seconds the reply in light grey on
+// cyan, and the end screen in those colours.
 TEST(OpeningBranches, SportsReplyAndEndScreenInGreyOnCyan) {
   const PlayResult result = play_answers({"a", "c", "a", ""});
   const Screen& last = result.last_screen;
-  const int boast = find_row(last, first_row_of("ending_sports"));
-  ASSERT_NE(boast, 0) << screen_text(last);
-  const std::string reply_text(node("ending_sports").text.back().text);
-  const int reply = find_row(last, trimmed(reply_text.substr(0, 40)));
-  ASSERT_EQ(reply, boast + 2);  // the boast takes two rows
+  const int answer = last_row_equal(last, "? a");
+  ASSERT_NE(answer, 0) << screen_text(last);
+  const int boast = answer + 3;
+  const int reply = boast + 2;  // 89 characters take two rows
+  EXPECT_EQ(leading_blanks(last, boast), 1) << screen_text(last);
+  EXPECT_EQ(leading_blanks(last, reply), 1) << screen_text(last);
   for (int col = 1; col <= kCols; ++col) {
     EXPECT_EQ(last.at(boast, col).fg, kStartFg) << "boast column " << col;
     EXPECT_EQ(last.at(boast, col).bg, kStartBg) << "boast column " << col;
   }
-  for (int i = 0; i < static_cast<int>(reply_text.size()); ++i) {
+  constexpr int kReplyLength = 108;
+  for (int i = 0; i < kReplyLength; ++i) {
     const Cell& cell = last.at(reply + i / kCols, 1 + i % kCols);
     EXPECT_EQ(cell.fg, 7) << "reply character " << i;
     EXPECT_EQ(cell.bg, 3) << "reply character " << i;
   }
-  const int remark = find_row(last, "and yes im aware that the _ ending end is redundant.");
+  const int remark = first_row_equal(last, "and yes im aware that the _ ending end is redundant.");
   ASSERT_NE(remark, 0);
   EXPECT_EQ(last.at(remark, 1).fg, 7);
   EXPECT_EQ(last.at(remark, 1).bg, 3);
+
+  // The screen clear of the family question leaves the rows where they are until the end.
+  const Snapshot* boasted = first_snapshot(result, [&](const Screen& s) {
+    return first_row_equal(s, "? a") == answer && !row_trimmed(s, boast).empty();
+  });
+  const Snapshot* replied = first_snapshot(result, [&](const Screen& s) {
+    return first_row_equal(s, "? a") == answer && !row_trimmed(s, reply).empty();
+  });
+  ASSERT_NE(boasted, nullptr);
+  ASSERT_NE(replied, nullptr);
+  EXPECT_NEAR(static_cast<double>(replied->time - boasted->time) / kSecond, pause_seconds(2),
+              0.001);
 }
 
 }  // namespace

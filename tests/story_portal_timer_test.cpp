@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/sim/play/play.h"
+#include "golden_screen.h"
 #include "play_support.h"
 
 namespace cooldad {
@@ -98,12 +98,12 @@ TEST(PortalNumber, RefusedLinesAreAskedForAgain) {
     ASSERT_TRUE(r.still_asking);
     EXPECT_EQ(r.visited.back(), "portal_number");
     const Screen& s = r.last_screen;
-    const int answer = find_row(s, "? " + typed);
-    const int redo = find_row(s, "Redo from start");
+    const int answer = first_row_equal(s, "? " + typed);
+    const int redo = first_row_equal(s, "Redo from start");
     ASSERT_NE(answer, 0) << screen_text(s);
     ASSERT_GT(redo, answer + 1) << screen_text(s);
     EXPECT_EQ(row_trimmed(s, redo - 1), "");
-    const int overflow = find_row(s, "Overflow");
+    const int overflow = first_row_equal(s, "Overflow");
     if (typed == "1e40") {
       EXPECT_GT(overflow, answer);
       EXPECT_LT(overflow, redo);
@@ -138,12 +138,13 @@ TEST_P(PortalEnding, ReachesItsTitleOnTheEndScreenInTheColoursInForce) {
   EXPECT_EQ(r.answers_used, c.answers.size() + 1);
   EXPECT_EQ(r.ending_title, c.title);
   const std::string line = "THE " + c.title + " END";
-  const int row = find_row(r.last_screen, line);
+  const int row = first_row_equal(r.last_screen, line);
   ASSERT_NE(row, 0) << screen_text(r.last_screen);
   for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
     EXPECT_EQ(r.last_screen.at(row, col).fg, c.fg) << "column " << col;
     EXPECT_EQ(r.last_screen.at(row, col).bg, c.bg) << "column " << col;
   }
+  expect_golden_screen(r.last_screen, std::string("portal_timer/") + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +162,7 @@ TEST(MultiverseCode, ColoursChangeForItsTextOnly) {
   const PlayResult r = play_answers(concat(kToPortal, {"138", ""}));
   ASSERT_EQ(r.exit_status, 0);
   const Screen& s = r.last_screen;
-  const int prompt = find_row(s, "? 138");
+  const int prompt = first_row_equal(s, "? 138");
   ASSERT_NE(prompt, 0) << screen_text(s);
   EXPECT_EQ(s.at(prompt, 1).fg, 0);
   EXPECT_EQ(s.at(prompt, 1).bg, 1);
@@ -185,9 +186,9 @@ TEST(Sweeps, PlayInFullAndTheGameGoesOnDuringTheLastTwoTones) {
   const int to_neighbour = time_for(18);
   const std::vector<Case> cases = {
       {"big_mistake", concat(kToPortal, {"9", ""}), 0, 40, 2000,
-       [](const Screen& s) { return find_row(s, "THE Unhappy ending #6 END") != 0; }},
+       [](const Screen& s) { return first_row_equal(s, "THE Unhappy ending #6 END") != 0; }},
       {"timer", concat(kToPortal, {"5"}), to_neighbour, 200, 400,
-       [](const Screen& s) { return find_row(s, "    (a) Head on over!") != 0; }},
+       [](const Screen& s) { return first_row_equal(s, "    (a) Head on over!") != 0; }},
   };
   constexpr Nanos kTick = 33LL * 2048 * 1'000'000'000 / 1'193'180;  // 56.6 ms
   constexpr Nanos kPeriod = 2048 * 1'000'000'000LL / 1'193'180;
@@ -238,7 +239,7 @@ TEST(TimerJump, WritesWhirrBuzzClickOnOneRowAndItsLineOnTheNext) {
   const PlayResult r = play_answers(concat(kToPortal, {"5"}), time_for(19));
   ASSERT_EQ(node_after(r, "timer_jump"), "outfit_question");
   const Screen& s = r.last_screen;
-  const int row = find_row(s, "whirrbuzzclick");
+  const int row = first_row_equal(s, "whirrbuzzclick");
   ASSERT_NE(row, 0) << screen_text(s);
   EXPECT_EQ(row_trimmed(s, row - 1), "");
   EXPECT_EQ(row_trimmed(s, row - 2), "? 5");
@@ -256,8 +257,8 @@ TEST(TimerJump, DestinationOneStartsTheStoryOverWithTheReplayNote) {
   const Screen& s = r.last_screen;
   EXPECT_EQ(row_trimmed(s, 1),
             " please note there are dozens of endings so definitely worth a few replays");
-  EXPECT_EQ(find_row(s, "whirrbuzzclick"), 0) << screen_text(s);
-  EXPECT_NE(find_row(s, "    (D) neither cool nor dad"), 0) << screen_text(s);
+  EXPECT_EQ(first_row_equal(s, "whirrbuzzclick"), 0) << screen_text(s);
+  EXPECT_NE(first_row_equal(s, "    (D) neither cool nor dad"), 0) << screen_text(s);
 
   // The story really starts over: the same answers reach the portal a second time.
   const PlayResult again =
@@ -274,11 +275,11 @@ TEST(TimerJump, DestinationFifteenChangesTheColours) {
   ASSERT_TRUE(r.still_asking);
   ASSERT_EQ(node_after(r, "timer_jump"), "shroom_dimension_question");
   const Screen& s = r.last_screen;
-  const int timer = find_row(s, "whirrbuzzclick");
+  const int timer = first_row_equal(s, "whirrbuzzclick");
   ASSERT_NE(timer, 0) << screen_text(s);
   EXPECT_EQ(s.at(timer, 1).fg, 0);
   EXPECT_EQ(s.at(timer, 1).bg, 1);
-  const int option = find_row(s, "  (C) 8th Dimension");
+  const int option = first_row_equal(s, "  (C) 8th Dimension");
   ASSERT_NE(option, 0) << screen_text(s);
   EXPECT_EQ(s.at(option, 3).fg, 8);
   EXPECT_EQ(s.at(option, 3).bg, 2);
@@ -315,11 +316,11 @@ TEST(ShroomDimensionQuestion, LettersAndReprompts) {
     const PlayResult r = play_answers(concat(kToShroom, c.typed));
     EXPECT_EQ(node_after(r, "shroom_dimension_question"), c.next);
     EXPECT_EQ(r.answers_used, kToShroom.size() + c.typed.size());
-    const std::string reprompt = std::string(reprompt_short) + "? ";
+    const std::string reprompt = kRepromptShort + "? ";
     // Each re-prompt line carries the answer typed after it.
     for (std::size_t i = 1; i < c.typed.size(); ++i) {
       const bool found = std::any_of(r.screens.begin(), r.screens.end(), [&](const Snapshot& snap) {
-        return find_row(snap.screen, rstrip(reprompt + c.typed[i])) != 0;
+        return first_row_equal(snap.screen, reprompt + c.typed[i]) != 0;
       });
       EXPECT_TRUE(found) << "no re-prompt line for '" << c.typed[i] << "'";
     }

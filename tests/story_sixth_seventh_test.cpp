@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/sim/play/play.h"
+#include "golden_screen.h"
+#include "play_support.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -15,49 +15,26 @@ namespace {
 
 // From the first question to Gorvis's house: cool dad, sleeping family, the bar, the
 // confession of hunger.
-const std::vector<std::string> kToFriendHouse = {"a", "a", "a", "b"};
+const Answers kToFriendHouse = {"a", "a", "a", "b"};
 
-std::vector<std::string> via_shrooms(std::vector<std::string> rest) {
-  std::vector<std::string> answers = kToFriendHouse;
-  answers.insert(answers.end(), {"b", "a"});  // mushroom chocs, eat some
-  answers.insert(answers.end(), rest.begin(), rest.end());
-  answers.emplace_back("");  // the end screen's last line
-  return answers;
+// Through the mushroom chocolates, eaten, or the pineapple pizza, then `rest` and the end
+// screen's last line.
+Answers via_shrooms(const Answers& rest) {
+  return concat(concat(kToFriendHouse, {"b", "a"}), concat(rest, {""}));
+}
+Answers via_portal(const Answers& rest) {
+  return concat(concat(kToFriendHouse, {"c"}), concat(rest, {""}));
 }
 
-std::vector<std::string> via_portal(std::vector<std::string> rest) {
-  std::vector<std::string> answers = kToFriendHouse;
-  answers.emplace_back("c");  // the pineapple pizza
-  answers.insert(answers.end(), rest.begin(), rest.end());
-  answers.emplace_back("");
-  return answers;
-}
+constexpr const char* kSeventhLastLabel = "   (b) decide not to correct him.";
+constexpr const char* kKingdomLastLabel =
+    "   (c) Maybe just hang out and eat mushrooms like...forever.";
 
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The first row (1-based) whose text starts with `prefix`.
-std::optional<int> row_starting(const Screen& screen, const std::string& prefix) {
-  for (int row = 1; row <= screen.rows; ++row) {
-    if (row_text(screen, row).rfind(prefix, 0) == 0) return row;
-  }
-  return std::nullopt;
-}
-
-// The first screen shown that holds `needle`.
-const Screen* first_screen_with(const PlayResult& result, const std::string& needle) {
-  for (const Snapshot& shot : result.screens) {
-    if (screen_text(shot.screen).find(needle) != std::string::npos) return &shot.screen;
-  }
-  return nullptr;
-}
-
-PlayResult run(std::vector<std::string> answers) {
-  PlayOptions options;
-  options.answers = std::move(answers);
-  return play(options);
+// The first row of a node's text that two empty rows part from the answer `typed` below a
+// question's last label; 0 if there is no such place.
+int text_after(const Screen& screen, const std::string& label, const std::string& typed) {
+  const int top = last_block_equal(screen, {label, "? " + typed, "", ""});
+  return top == 0 ? 0 : top + 4;
 }
 
 struct Route {
@@ -77,7 +54,7 @@ class SixthSeventhRoute : public ::testing::TestWithParam<Route> {};
 
 TEST_P(SixthSeventhRoute, ReachesItsEndingInTheColoursInForce) {
   const Route& route = GetParam();
-  const PlayResult result = run(route.answers);
+  const PlayResult result = play_answers(route.answers);
 
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, route.answers.size());
@@ -92,14 +69,14 @@ TEST_P(SixthSeventhRoute, ReachesItsEndingInTheColoursInForce) {
             route.tail);
 
   const std::string end_line = "THE " + route.title + " END";
-  const std::optional<int> row = row_starting(result.last_screen, end_line);
-  ASSERT_TRUE(row.has_value()) << screen_text(result.last_screen);
-  EXPECT_EQ(trimmed(row_text(result.last_screen, *row)), end_line);
+  const int row = first_row_equal(result.last_screen, end_line);
+  ASSERT_NE(row, 0) << screen_text(result.last_screen);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
-    const Cell& cell = result.last_screen.at(*row, col);
+    const Cell& cell = result.last_screen.at(row, col);
     EXPECT_EQ(cell.fg, route.fg) << "column " << col;
     EXPECT_EQ(cell.bg, route.bg) << "column " << col;
   }
+  expect_golden_screen(result.last_screen, std::string("sixth_seventh/") + route.name);
 }
 
 // Through the mushrooms the colours are dark grey on green; through the portal the start
@@ -147,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 TEST(SixthSeventh, RealmOfTheGodsWritesItsTextInCyanOnBlue) {
-  const PlayResult result = run(via_shrooms({"a"}));
+  const PlayResult result = play_answers(via_shrooms({"a"}));
   ASSERT_EQ(result.exit_status, 0);
   const Screen& screen = result.last_screen;
-  const std::optional<int> first = row_starting(screen, "You have entered the Realm of the Gods.");
-  ASSERT_TRUE(first.has_value()) << screen_text(screen);
+  const int first = text_after(screen, "  (C) 8th Dimension", "a");
+  ASSERT_NE(first, 0) << screen_text(screen);
   // Three paragraphs of three rows each.
-  for (int row = *first; row < *first + 9; ++row) {
-    ASSERT_NE(trimmed(row_text(screen, row)), "") << row;
+  for (int row = first; row < first + 9; ++row) {
+    ASSERT_NE(row_trimmed(screen, row), "") << row;
     for (int col = 1; col <= kCols; ++col) {
       const Cell& cell = screen.at(row, col);
       if (cell.ch == ' ') continue;
@@ -163,88 +140,93 @@ TEST(SixthSeventh, RealmOfTheGodsWritesItsTextInCyanOnBlue) {
     }
   }
   // The question before it stays dark grey on green.
-  const std::optional<int> question = row_starting(screen, "  (C) 8th Dimension");
-  ASSERT_TRUE(question.has_value());
-  EXPECT_EQ(screen.at(*question, 3).fg, 8);
-  EXPECT_EQ(screen.at(*question, 3).bg, 2);
+  const int question = first_row_equal(screen, "  (C) 8th Dimension");
+  ASSERT_NE(question, 0);
+  EXPECT_EQ(screen.at(question, 3).fg, 8);
+  EXPECT_EQ(screen.at(question, 3).bg, 2);
 }
 
 // The first three pieces have no line end, but none fits after the one before it, so each
 // starts a row of its own; the whole text follows the portal's answer after two empty rows.
 TEST(SixthSeventh, SeventhDimensionPiecesEachStartARowBelowThePortal) {
-  const PlayResult result = run(via_portal({"7", "b"}));
+  const PlayResult result = play_answers(via_portal({"7", "b"}));
   ASSERT_EQ(result.exit_status, 0);
-  const Screen* screen = first_screen_with(result, "   (b) decide not to correct him.");
-  ASSERT_NE(screen, nullptr);
+  const Snapshot* asked = first_snapshot_starting(result, kSeventhLastLabel);
+  ASSERT_NE(asked, nullptr);
+  const Screen& screen = asked->screen;
 
-  const std::optional<int> answer = row_starting(*screen, "? 7");
-  ASSERT_TRUE(answer.has_value()) << screen_text(*screen);
-  EXPECT_EQ(trimmed(row_text(*screen, *answer + 1)), "");
-  EXPECT_EQ(trimmed(row_text(*screen, *answer + 2)), "");
-  EXPECT_EQ(row_text(*screen, *answer + 3).rfind("On the way through the portal", 0), 0U);
-
-  const std::optional<int> piece2 = row_starting(*screen, "of the front door of a castle");
-  const std::optional<int> piece3 = row_starting(*screen, "You look over at Gorvis.");
-  const std::optional<int> piece4 = row_starting(*screen, "whizzes right past");
-  const std::optional<int> piece5 = row_starting(*screen, "kingdom... we're the MAREIO brothers.");
-  ASSERT_TRUE(piece2 && piece3 && piece4 && piece5) << screen_text(*screen);
-  EXPECT_EQ(*piece2, *answer + 6);
-  EXPECT_EQ(*piece3, *piece2 + 3);
-  EXPECT_EQ(*piece4, *piece3 + 3);
-  EXPECT_EQ(*piece5, *piece4 + 3);
-  EXPECT_EQ(trimmed(row_text(*screen, *piece5 + 1)),
-            "   (a) correct him, it's prounced `mario' not mareio.");
+  const int answer = first_row_equal(screen, "? 7");
+  ASSERT_NE(answer, 0) << screen_text(screen);
+  EXPECT_EQ(row_trimmed(screen, answer + 1), "");
+  EXPECT_EQ(row_trimmed(screen, answer + 2), "");
+  // Pieces of 232, 232, 235 and 233 characters, each from column 1 of a row of its own.
+  int top = answer + 3;
+  for (const std::size_t length : {232U, 232U, 235U, 233U}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(leading_blanks(screen, top), 0) << screen_text(screen);
+    EXPECT_EQ(row_trimmed(screen, top + 2).size(), length - std::size_t{2} * kCols)
+        << screen_text(screen);
+    top += 3;
+  }
+  EXPECT_EQ(row_trimmed(screen, top), "kingdom... we're the MAREIO brothers. Do you:");
+  EXPECT_EQ(row_trimmed(screen, top + 1), "   (a) correct him, it's prounced `mario' not mareio.");
+  EXPECT_EQ(row_trimmed(screen, top + 2), kSeventhLastLabel);
 }
 
 // Both ways into the cursed plumber show the same text: the decision not to correct Gorvis.
 TEST(SixthSeventh, CursedPlumberTextIsTheSameFromBothQuestions) {
-  const PlayResult direct = run(via_portal({"7", "b"}));
-  const PlayResult destiny = run(via_portal({"7", "a", "a"}));
+  const PlayResult direct = play_answers(via_portal({"7", "b"}));
+  const PlayResult destiny = play_answers(via_portal({"7", "a", "a"}));
   ASSERT_EQ(direct.exit_status, 0);
   ASSERT_EQ(destiny.exit_status, 0);
-  const std::string opening = "You decide not to correct Gorvis.";
-  const std::optional<int> a = row_starting(direct.last_screen, opening);
-  const std::optional<int> b = row_starting(destiny.last_screen, opening);
-  ASSERT_TRUE(a && b);
+  const int a = text_after(direct.last_screen, kSeventhLastLabel, "b");
+  const int b = text_after(destiny.last_screen, kKingdomLastLabel, "a");
+  ASSERT_NE(a, 0) << screen_text(direct.last_screen);
+  ASSERT_NE(b, 0) << screen_text(destiny.last_screen);
+  // 237, 236 and 88 characters: eight rows.
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(row_text(direct.last_screen, *a + i), row_text(destiny.last_screen, *b + i));
+    EXPECT_NE(row_trimmed(direct.last_screen, a + i), "") << i;
+    EXPECT_EQ(row_text(direct.last_screen, a + i), row_text(destiny.last_screen, b + i)) << i;
   }
 }
 
 // An answer no option takes brings the short re-prompt, as often as needed, and the answer
 // after it is matched against the same options.
 TEST(SixthSeventh, WrongAnswersRepromptAtBothQuestions) {
-  const std::string reprompt = "please input an A,B,C...i don't have time to program clever AI? ";
-  const PlayResult result = run(via_portal({"7", "c", "ab", "a", "d", "", "b"}));
+  const std::string reprompt = kRepromptShort + "? ";
+  const PlayResult result = play_answers(via_portal({"7", "c", "ab", "a", "d", "", "b"}));
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.ending_title, "Happy ending #6");
 
-  const Screen* screen = first_screen_with(result, "Gorvis, as the other brother");
-  ASSERT_NE(screen, nullptr);
-  const std::optional<int> options_end = row_starting(*screen, "   (b) decide not to correct him.");
-  ASSERT_TRUE(options_end.has_value()) << screen_text(*screen);
-  const int first = *options_end + 1;
-  EXPECT_EQ(trimmed(row_text(*screen, first)), "? c");
-  EXPECT_EQ(trimmed(row_text(*screen, first + 1)), reprompt + "ab");
-  EXPECT_EQ(trimmed(row_text(*screen, first + 2)), reprompt + "a");
+  const Snapshot* asked = first_snapshot_starting(result, kKingdomLastLabel);
+  ASSERT_NE(asked, nullptr);
+  const Screen& screen = asked->screen;
+  const int options_end = first_row_equal(screen, kSeventhLastLabel);
+  ASSERT_NE(options_end, 0) << screen_text(screen);
+  const int first = options_end + 1;
+  EXPECT_EQ(row_trimmed(screen, first), "? c");
+  EXPECT_EQ(row_trimmed(screen, first + 1), reprompt + "ab");
+  EXPECT_EQ(row_trimmed(screen, first + 2), reprompt + "a");
 
-  const std::optional<int> d = row_starting(result.last_screen, "? d");
-  ASSERT_TRUE(d.has_value()) << screen_text(result.last_screen);
-  EXPECT_EQ(trimmed(row_text(result.last_screen, *d + 1)), trimmed(reprompt));
-  EXPECT_EQ(trimmed(row_text(result.last_screen, *d + 2)), reprompt + "b");
+  const int d = first_row_equal(result.last_screen, "? d");
+  ASSERT_NE(d, 0) << screen_text(result.last_screen);
+  EXPECT_EQ(row_trimmed(result.last_screen, d + 1), without_trailing_blanks(reprompt));
+  EXPECT_EQ(row_trimmed(result.last_screen, d + 2), reprompt + "b");
 }
 
 // The note's piece has no line end; an empty line end closes its row, so the next piece
 // starts directly below it with no empty row between.
 TEST(SixthSeventh, VillainsNoteRunsOnToTheNextRow) {
-  const PlayResult result = run(via_shrooms({"b", "a", "b"}));
+  const PlayResult result = play_answers(via_shrooms({"b", "a", "b"}));
   ASSERT_EQ(result.exit_status, 0);
   const Screen& screen = result.last_screen;
-  const std::optional<int> note = row_starting(screen, "On his desk lies");
-  const std::optional<int> next = row_starting(screen, "and becoming the country star");
-  ASSERT_TRUE(note && next) << screen_text(screen);
-  EXPECT_EQ(*next, *note + 3);
-  EXPECT_NE(trimmed(row_text(screen, *next - 1)), "");
+  const int first = text_after(screen, kKingdomLastLabel, "b");
+  ASSERT_NE(first, 0) << screen_text(screen);
+  // 240 characters with a line end, then the note's 239 without one.
+  const int note = first + 3;
+  EXPECT_EQ(leading_blanks(screen, note), 0) << screen_text(screen);
+  EXPECT_EQ(row_trimmed(screen, note + 2).size(), 239U - 2 * kCols) << screen_text(screen);
+  EXPECT_EQ(leading_blanks(screen, note + 3), 0) << screen_text(screen);
 }
 
 }  // namespace

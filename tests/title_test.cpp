@@ -1,31 +1,14 @@
 // The program run on the simulated machine: title sequence, failure path and Break.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "console/console.h"
 #include "game/game.h"
-#include "platform/sim/play/play.h"
+#include "play_support.h"
 
 namespace cooldad {
 namespace {
 
 constexpr double kPeriodNs = 2048.0 * 1e9 / 1193180.0;
-
-const Snapshot* first_where(const PlayResult& r, const std::function<bool(const Screen&)>& p) {
-  for (const Snapshot& s : r.screens) {
-    if (p(s.screen)) return &s;
-  }
-  return nullptr;
-}
-
-const Snapshot* last_where(const PlayResult& r, const std::function<bool(const Screen&)>& p) {
-  const Snapshot* found = nullptr;
-  for (const Snapshot& s : r.screens) {
-    if (p(s.screen)) found = &s;
-  }
-  return found;
-}
 
 bool disk_line(const Screen& s) {
   return row_trimmed(s, 13) == " Please insert Disk 2 into Drive b:";
@@ -43,7 +26,7 @@ PlayResult title_run(PlayOptions o = {}) {
 TEST(TitleTest, FinalScreenCellByCell) {
   const PlayResult r = title_run();
   ASSERT_TRUE(r.still_asking);
-  const Snapshot* end = last_where(r, disk_line);
+  const Snapshot* end = last_snapshot(r, disk_line);
   ASSERT_NE(end, nullptr);
   const Screen& s = end->screen;
   struct Row {
@@ -84,7 +67,7 @@ TEST(TitleTest, FinalScreenCellByCell) {
   EXPECT_EQ(s.cursor_col, 1);
   EXPECT_FALSE(s.cursor_visible);
   // The first question's screen clear turns the whole screen blue.
-  const Snapshot* question = first_where(r, replay_note);
+  const Snapshot* question = first_snapshot(r, replay_note);
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->screen.at(30, 40), (Cell{' ', 0, 1}));
   EXPECT_NEAR(static_cast<double>(question->time) / 1e9, 27.8, 0.05);
@@ -114,7 +97,7 @@ TEST(TitleTest, TopicsLineCorrectsItself) {
     }
   }
   EXPECT_EQ(next, std::size(stages)) << "stages seen in order";
-  const Snapshot* bar = first_where(
+  const Snapshot* bar = first_snapshot(
       r, [](const Screen& s) { return row_trimmed(s, 6).find("Zombie") != std::string::npos; });
   ASSERT_NE(bar, nullptr);
   for (int col = 1; col <= 80; ++col) {
@@ -145,13 +128,13 @@ TEST(TitleTest, SoundsOfTheTitle) {
 
   // "ITS QUORVAN 2017" is up while the last two sweep tones are still to sound.
   const Snapshot* its =
-      first_where(r, [](const Screen& sc) { return row_trimmed(sc, 3) == "ITS QUORVAN 2017"; });
+      first_snapshot(r, [](const Screen& sc) { return row_trimmed(sc, 3) == "ITS QUORVAN 2017"; });
   ASSERT_NE(its, nullptr);
   EXPECT_LT(its->time, s[72].start);
   EXPECT_GE(its->time, s[71].start);
   // "...wait" is shown as the 60-Hz tone starts, not after it.
   const Snapshot* wait =
-      first_where(r, [](const Screen& sc) { return row_trimmed(sc, 7) == "...wait"; });
+      first_snapshot(r, [](const Screen& sc) { return row_trimmed(sc, 7) == "...wait"; });
   ASSERT_NE(wait, nullptr);
   EXPECT_LE(wait->time, s[74].start);
   EXPECT_LE(static_cast<double>(s[74].start - wait->time), kPeriodNs + 1);
@@ -162,7 +145,7 @@ TEST(TitleTest, AlreadyIn80x43TheTitleRunsOnBlue) {
   o.size = {43, 80};
   o.start_mode = ScreenMode::text43;
   const PlayResult r = title_run(o);
-  const Snapshot* end = last_where(r, disk_line);
+  const Snapshot* end = last_snapshot(r, disk_line);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->screen.at(2, 1), (Cell{' ', 0, 1}));
   EXPECT_EQ(end->screen.at(42, 80), (Cell{' ', 0, 1}));
@@ -171,13 +154,13 @@ TEST(TitleTest, AlreadyIn80x43TheTitleRunsOnBlue) {
 
 TEST(TitleTest, KeyInOneOfTheThreeDiskPausesEndsOnlyThatPause) {
   const PlayResult plain = title_run();
-  const Snapshot* disk = first_where(plain, disk_line);
+  const Snapshot* disk = first_snapshot(plain, disk_line);
   ASSERT_NE(disk, nullptr);
-  const Snapshot* question = first_where(plain, replay_note);
+  const Snapshot* question = first_snapshot(plain, replay_note);
   PlayOptions o;
   o.keys = {{disk->time + 1'000'000'000, Key{KeyKind::other}}};
   const PlayResult r = title_run(o);
-  const Snapshot* q = first_where(r, replay_note);
+  const Snapshot* q = first_snapshot(r, replay_note);
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->time, question->time - (ticks_to_nanos(pause_ticks(2)) - 1'000'000'000));
 }
@@ -198,7 +181,7 @@ TEST(TitleTest, EnterTypedToCutAPauseIsAnEmptyFirstAnswer) {
   const PlayResult r = title_run(o);
   const int row = r.last_screen.cursor_row;
   EXPECT_EQ(row_trimmed(r.last_screen, row - 1), "?");
-  EXPECT_EQ(row_text(r.last_screen, row).substr(0, 70), std::string(reprompt_long) + "? ");
+  EXPECT_EQ(row_text(r.last_screen, row).substr(0, 70), kRepromptLong + "? ");
 }
 
 TEST(RunTest, TooSmallTerminalFailsBeforeTheTitle) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -187,11 +188,13 @@ class GamePane {
     std::string pattern = fs::temp_directory_path() / "cooldad-wait-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return;
     dir_ = pattern;
-    const std::string game = "trap '' HUP; " + std::string(COOLDAD_BINARY) +
-                             " --wait-for-size 2>'" + (dir_ / "stderr").string() + "'; echo $? >'" +
-                             (dir_ / "status").string() + "'; read x";
-    tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-         " \"env TERM=tmux-256color SDL_AUDIODRIVER=dummy sh -c \\\"" + game + "\\\"\"");
+    std::ofstream(dir_ / "pane.sh") << "trap '' HUP\n"
+                                    << "TERM=tmux-256color SDL_AUDIODRIVER=dummy '"
+                                    << COOLDAD_BINARY << "' --wait-for-size 2>stderr\n"
+                                    << "echo $? >status\n"
+                                    << "read x\n";
+    tmux("new-session -d -c '" + dir_.string() + "' -x " + std::to_string(cols) + " -y " +
+         std::to_string(rows) + " 'sh pane.sh'");
   }
   ~GamePane() {
     tmux("kill-server");
@@ -200,6 +203,7 @@ class GamePane {
   GamePane(const GamePane&) = delete;
   GamePane& operator=(const GamePane&) = delete;
 
+  // NOLINTNEXTLINE(modernize-use-nodiscard): commands are sent for their effect too
   std::string tmux(const std::string& args) const {
     return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
                           " 2>&1");

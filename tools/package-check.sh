@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the release artefacts (tools/package.sh) and checks the Debian package as a player's
-# machine sees it: lintian, the desktop entry and the AppStream metadata, then a real install
-# with apt-get, the installed game and man page, and a removal that leaves nothing behind.
-# Needs root (or sudo) for the install. Prints each step's time at the end; fails if any did.
+# Builds the release artefacts (tools/package.sh) and checks them as a player's machine and a
+# packager see them: the web zip unzipped and played offline; lintian, the desktop entry and
+# the AppStream metadata; the same bytes from two clones; then a real install with apt-get,
+# the installed game, its menu entry under Xvfb, the man page, and a removal that leaves
+# nothing behind. Needs root (or sudo) for the install. Prints each step's time at the end;
+# fails if any did. The menu launch's screenshot is build-package/menu-launch.png.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-package"
@@ -34,23 +36,54 @@ report() {
   echo "all package checks passed"
 }
 
-install_checkers() { "$root/tools/apt-install.sh" lintian desktop-file-utils appstream man-db; }
+install_checkers() {
+  "$root/tools/apt-install.sh" lintian desktop-file-utils appstream man-db git xvfb xterm \
+    libglib2.0-bin x11-apps netpbm chromium python3
+}
 build_artefacts() {
   "$root/tools/package.sh" || return 1
   echo "files in the package:"
   dpkg-deb -c "$build"/cooldad_*.deb | awk '$1 !~ /^d/ { print "  " substr($6, 2) }'
+  echo "Depends: $(dpkg-deb -f "$build"/cooldad_*.deb Depends)"
 }
 quietly() {  # runs apt-get or dpkg with its progress in a log, shown only if it fails
   "$@" >"$build/apt.log" 2>&1 || { cat "$build/apt.log"; return 1; }
 }
-web_zip_holds_both_pages() {
-  local listing
+web_zip_holds_the_folder_build() {  # every file of build-web/web, and the single file
+  local listing want got
   listing=$(cmake -E tar tf "$(ls "$build"/cooldad-*-web.zip)") || return 1
-  for f in web/cooldad.html web/cooldad.js web/cooldad.wasm web/favicon.ico single/cooldad.html; do
-    grep -q "/$f\$" <<<"$listing" || { echo "web zip lacks $f"; return 1; }
-  done
+  want=$( (cd "$root/build-web" && find web -type f && echo single/cooldad.html) | LC_ALL=C sort)
+  got=$(sed -n 's|^[^/]*/||p' <<<"$listing" | grep -v '/$' | LC_ALL=C sort)
+  [ "$want" = "$got" ] && return 0
+  echo "the zip holds:"; sed 's/^/  /' <<<"$got"
+  echo "the folder build and the single file are:"; sed 's/^/  /' <<<"$want"
+  return 1
 }
-run_lintian() { lintian --fail-on error --display-info "$deb"; }
+web_zip_plays_offline() {
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error &&
+    COOLDAD_WEB_ZIP="$(ls "$build"/cooldad-*-web.zip)" node --test package_zip.test.mjs)
+}
+same_bytes_from_two_clones() {  # two clones of HEAD built apart: every artefact the same
+  local clones="$build/clones" f status=0
+  rm -rf "$clones"
+  for c in one two; do
+    git clone -q "$root" "$clones/$c" || return 1
+    (unset SOURCE_DATE_EPOCH; "$clones/$c/tools/package.sh" >"$clones/$c.log" 2>&1) ||
+      { tail -n 20 "$clones/$c.log"; return 1; }
+  done
+  for f in "$clones"/one/build-package/*.deb "$clones"/one/build-package/*.zip; do
+    f=$(basename "$f")
+    sha256sum "$clones/one/build-package/$f" "$clones/two/build-package/$f" |
+      sed "s|$clones/||"
+    cmp "$clones/one/build-package/$f" "$clones/two/build-package/$f" || status=1
+  done
+  ((status)) || rm -rf "$clones"
+  return "$status"
+}
+run_lintian() {
+  lintian --pedantic --display-info --show-overrides --fail-on error,warning \
+    "$build"/cooldad_*.changes
+}
 unpack() { rm -rf "$build/unpacked" && dpkg-deb -x "$deb" "$build/unpacked"; }
 validate_desktop_entry() {
   desktop-file-validate "$build"/unpacked/usr/share/applications/*.desktop
@@ -83,6 +116,59 @@ installed_plays_a_route() {
   echo "cooldad --plain --fast ended with status $status; its last lines:"
   tail -n 5 <<<"$out"
   return 1
+}
+# The installed desktop entry opened as a desktop opens it (gio launch, in xterm at 80x24 under
+# Xvfb): the game runs there with --wait-for-size and waits; a screenshot shows what it shows.
+# Keys typed into its terminal (TIOCSTI, as root may): x leaves it waiting, where a failure
+# screen would have ended, and q ends it and closes the window.
+menu_launch_waits() {
+  local shot="$build/menu-launch.png" number="$build/xvfb.display" xvfb game="" size i status=0
+  rm -f "$number"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$number" 2>"$build/xvfb.log" &
+  xvfb=$!
+  for i in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+  local display=":$(cat "$number")"
+  DISPLAY=$display SDL_AUDIODRIVER=dummy gio launch /usr/share/applications/cooldad.desktop ||
+    status=1
+  # The game started on this display, by its command line and environment.
+  for i in $(seq 100); do
+    game=$(for p in /proc/[0-9]*; do
+      [ "$(tr '\0' ' ' 2>/dev/null <"$p/cmdline")" = "cooldad --wait-for-size " ] &&
+        tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "DISPLAY=$display" &&
+        echo "${p#/proc/}"
+    done | head -n 1)
+    [ -n "$game" ] && break
+    sleep 0.1
+  done
+  if [ -z "$game" ]; then
+    echo "no 'cooldad --wait-for-size' started on $display"; status=1
+  else
+    local window
+    window=$(awk '/^PPid:/ { print $2 }' "/proc/$game/status")
+    size=$(stty -F "/proc/$game/fd/0" size 2>&1)
+    echo "the game's terminal is $size (rows columns), in $(tr '\0' ' ' <"/proc/$window/cmdline")"
+    [ "$size" = "24 80" ] || status=1
+    sleep 2  # the size request's wait, then the message drawn
+    DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot" &&
+      echo "screenshot: $shot"
+    type_into() {
+      python3 -c 'import fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.ioctl(fd, termios.TIOCSTI, sys.argv[2].encode())' "/proc/$game/fd/0" "$1"
+    }
+    type_into x
+    sleep 1
+    kill -0 "$game" 2>/dev/null || { echo "x ended the game: it was not waiting"; status=1; }
+    type_into q 2>/dev/null
+    for i in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$window" 2>/dev/null; then
+      echo "q did not end the game and close its window"; status=1
+      kill "$game" 2>/dev/null
+    fi
+  fi
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  return "$status"
 }
 man_page_renders() {
   local where page
@@ -122,8 +208,10 @@ export PATH="$PATH:/usr/games"  # root's PATH lacks it; a player's has it
 step "install the checkers" install_checkers || report
 step "build the package and the web zip" build_artefacts || report
 deb=$(ls "$build"/cooldad_*.deb)
-step "web zip holds the folder and the single file" web_zip_holds_both_pages
-step "lintian (no error)" run_lintian
+step "web zip holds the folder build and the single file" web_zip_holds_the_folder_build
+step "web zip served on 127.0.0.1 plays offline" web_zip_plays_offline
+step "lintian --pedantic (no error, no warning)" run_lintian
+step "the same bytes from two clones" same_bytes_from_two_clones
 step "unpack the package" unpack &&
   { step "desktop-file-validate" validate_desktop_entry
     step "appstreamcli validate --no-net" validate_metainfo; }
@@ -131,6 +219,7 @@ step "cooldad not installed before" not_installed_yet || report
 if step "apt-get install ./cooldad_*.deb" install_package; then
   step "installed cooldad --version" installed_version
   step "installed cooldad --plain --fast plays a route" installed_plays_a_route
+  step "menu entry: xterm at 80x24 waits, q quits" menu_launch_waits
   step "man cooldad renders" man_page_renders
   step "apt-get remove cooldad" remove_package && step "nothing of the package is left" nothing_left
 fi

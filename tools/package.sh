@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release artefacts, installing what is missing:
-#   build-package/cooldad_<version>_<arch>.deb   the Debian package (Release build, CPack)
-#   build-package/cooldad-<version>-web.zip      the web build: web/ (page, script, wasm) and
-#                                                single/cooldad.html (everything in one file)
-# and prints where they are. Usage: tools/package.sh [--no-web]
+#   build-package/cooldad_<version>_<arch>.deb         the Debian package, built from the
+#   build-package/cooldad-dbgsym_<version>_<arch>.deb  source package in debian/ by
+#                                                      dpkg-buildpackage, and its debug symbols
+#   build-package/cooldad-<version>-web.zip            the web build: web/ (the folder build,
+#                                                      every file of it) and single/cooldad.html
+# and prints where they are. Both are reproducible: SOURCE_DATE_EPOCH, unless it is set, is
+# the date of the newest changelog entry. Usage: tools/package.sh [--no-web]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-package"
@@ -16,32 +19,39 @@ for arg in "$@"; do
 done
 
 "$root/tools/install-deps.sh"
-# dpkg-shlibdeps computes the dependencies; CPack finds the binaries with file(1).
-"$root/tools/apt-install.sh" dpkg-dev file
+"$root/tools/apt-install.sh" dpkg-dev debhelper zip
+version=$(cd "$root" && dpkg-parsechangelog -SVersion)
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(cd "$root" && dpkg-parsechangelog -STimestamp)}"
 
-# Debian's hardening flags, all of them (stack protector, fortify, relro, bindnow, PIE), for the
-# native build only. CMake takes them from the environment on the first configure, so the build
-# folder starts afresh.
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# dpkg-buildpackage builds in the source tree and writes the packages beside it: a copy of
+# the tree's files (those git knows, as they are now) in a folder of the build's own.
 rm -rf "$build"
-CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
-  LDFLAGS="$(flags LDFLAGS)" \
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCOOLDAD_TESTS=OFF -DCOOLDAD_BENCH=OFF \
-  -DCOOLDAD_STRIP_FLAGS='--remove-section=.comment;--remove-section=.note' \
-  >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j8 >"$build.build.log" 2>&1 || { cat "$build.build.log"; exit 1; }
-(cd "$build" && cpack -G DEB >"$build.cpack.log" 2>&1) || { cat "$build.cpack.log"; exit 1; }
-deb=$(ls "$build"/cooldad_*.deb)
-echo "package: $deb ($(stat -c %s "$deb") bytes)"
+source="$build/source/cooldad-$version"
+mkdir -p "$source"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+    tar --null -T - -cf -) | tar -xf - -C "$source"
+else
+  (cd "$root" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$source"
+fi
+(cd "$source" && dpkg-buildpackage -us -uc -b -J"$(( $(nproc) < 8 ? $(nproc) : 8 ))") \
+  >"$build/dpkg-buildpackage.log" 2>&1 || { tail -n 40 "$build/dpkg-buildpackage.log"; exit 1; }
+mv "$build"/source/*.deb "$build"/source/*.changes "$build"/source/*.buildinfo "$build/"
+rm -rf "$build/source"
+for deb in "$build"/*.deb; do echo "package: $deb ($(stat -c %s "$deb") bytes)"; done
 
 if ((web)); then
-  version=$(sed -n 's/^project(cooldad VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   "$root/tools/web/build.sh" "$root/build-web" >/dev/null
   stage="$build/web-zip/cooldad-$version-web"
-  mkdir -p "$stage/web" "$stage/single"
-  cp "$root"/build-web/web/{cooldad.html,cooldad.js,cooldad.wasm,favicon.ico} "$stage/web/"
+  mkdir -p "$stage/single"
+  cp -r "$root/build-web/web" "$stage/web"
   cp "$root/build-web/web-single/cooldad.html" "$stage/single/"
   zip="$build/cooldad-$version-web.zip"
-  (cd "$build/web-zip" && cmake -E tar cf "$zip" --format=zip "cooldad-$version-web")
+  # In name order, each dated SOURCE_DATE_EPOCH (zip keeps local times: those of UTC), with
+  # no extra fields (they hold the access and change times).
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  rm -f "$zip"
+  (cd "$build/web-zip" && find "cooldad-$version-web" -type f | LC_ALL=C sort |
+    TZ=UTC zip -q -X -D "$zip" -@)
   echo "web build: $zip ($(stat -c %s "$zip") bytes)"
 fi

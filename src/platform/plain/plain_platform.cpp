@@ -69,6 +69,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 
   [[nodiscard]] bool input_ended() const override { return input_ended_; }
   [[nodiscard]] bool output_closed() const override { return output_closed_; }
+  [[nodiscard]] int output_error() const override { return output_error_; }
   [[nodiscard]] std::string sound_problem() const override { return sound_problem_; }
 
  private:
@@ -83,6 +84,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   // Sleeps in poll until input, a signal or the deadline (real time).
   void block(std::optional<Nanos> deadline);
   void read_input();
+  void take_byte(char c);
 
   PlainOptions options_;
   LineStream stream_;
@@ -100,9 +102,12 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 
   std::deque<Key> keys_;
   bool eof_ = false;
-  bool mid_line_ = false;  // bytes of a line delivered, its line end not yet
+  bool mid_line_ = false;      // bytes of a line delivered, its line end not yet
+  bool bom_pending_ = true;    // no byte read yet but what may be a byte-order mark
+  std::size_t mark_seen_ = 0;  // of its bytes, held back
   bool input_ended_ = false;
   bool output_closed_ = false;
+  int output_error_ = 0;
   bool restored_ = false;
 
   std::size_t shown_ = 0;       // characters of the open line already written out
@@ -226,27 +231,42 @@ void PlainTextPlatform::block(std::optional<Nanos> deadline) {
   }
 }
 
+void PlainTextPlatform::take_byte(char c) {
+  if (c == '\n') {
+    keys_.push_back({KeyKind::enter});
+    mid_line_ = false;
+  } else {
+    keys_.push_back(Key::chr(c));
+    mid_line_ = true;
+  }
+}
+
 // Every byte is a key as typed; a line end is Enter. The console's line editor does the rest:
-// control bytes are dropped, a line is cut after 255 characters.
+// control bytes are dropped, a line is cut after 255 characters. A UTF-8 byte-order mark at
+// the very start (as some editors save a file) is no key.
 void PlainTextPlatform::read_input() {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::array<char, kReadChunk> buffer{};
   const ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
     eof_ = true;
+    for (std::size_t i = 0; bom_pending_ && i < mark_seen_; ++i) take_byte(kByteOrderMark[i]);
     if (mid_line_) keys_.push_back({KeyKind::enter});  // a last line with no line end
     mid_line_ = false;
     return;
   }
   for (ssize_t i = 0; i < n; ++i) {
     const char c = buffer[static_cast<std::size_t>(i)];
-    if (c == '\n') {
-      keys_.push_back({KeyKind::enter});
-      mid_line_ = false;
-    } else {
-      keys_.push_back(Key::chr(c));
-      mid_line_ = true;
+    if (bom_pending_) {
+      if (c == kByteOrderMark[mark_seen_]) {
+        bom_pending_ = ++mark_seen_ < kByteOrderMark.size();
+        continue;
+      }
+      bom_pending_ = false;  // not a mark after all: its bytes are keys
+      for (std::size_t j = 0; j < mark_seen_; ++j) take_byte(kByteOrderMark[j]);
     }
+    take_byte(c);
   }
   if (read_waiting_ && input_tty_) echoed_by_tty_ = true;
 }
@@ -263,6 +283,7 @@ void PlainTextPlatform::emit(std::string_view text) {
     }
     if (n <= 0) {
       output_closed_ = true;  // EPIPE, or any other reason it cannot take more
+      output_error_ = n < 0 ? errno : EIO;
       return;
     }
     text.remove_prefix(static_cast<std::size_t>(n));

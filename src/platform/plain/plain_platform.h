@@ -27,8 +27,10 @@ class PlainPlatform : public Platform {
   virtual ConsoleObserver& observer() = 0;
   // True when the game wanted a line and standard input had ended.
   [[nodiscard]] virtual bool input_ended() const = 0;
-  // True when standard output went away (a closed pipe).
+  // True when standard output went away (a closed pipe) or failed.
   [[nodiscard]] virtual bool output_closed() const = 0;
+  // The errno of the write to standard output that failed; 0 if none did.
+  [[nodiscard]] virtual int output_error() const = 0;
   // After the run: a line for stderr saying why it ran without sound, or empty.
   [[nodiscard]] virtual std::string sound_problem() const = 0;
 };
