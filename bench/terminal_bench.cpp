@@ -152,11 +152,11 @@ void say(int fd, const std::string& text) {
 }
 
 std::unique_ptr<cooldad::Platform> open_terminal(bool repaint_everything) {
+  static cooldad::NullSpeaker silence;
   cooldad::TerminalOptions options;
-  options.no_sound = true;
   options.repaint_everything = repaint_everything;
   std::string error;
-  auto platform = cooldad::make_terminal_platform(error, options);
+  auto platform = cooldad::make_terminal_platform(error, silence, options);
   if (!platform) {
     std::fprintf(stderr, "%s\n", error.c_str());
     _exit(1);

@@ -10,11 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "endings_store.h"
 #include "game/run.h"
 #include "game/wait_for_size.h"
+#include "platform/audio/sdl_audio.h"
 #include "platform/plain/plain_platform.h"
+#include "platform/posix/posix_kit.h"
+#include "platform/speaker.h"
 #include "platform/terminal/terminal_platform.h"
 #include "version.h"
 
@@ -65,6 +69,29 @@ std::optional<int> parse_time_of_day(std::string_view text) {
   if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
   return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
+
+// The speaker the backends are handed. Its device starts only once the platform is set up:
+// the sound libraries may mute standard error while they start, and an error of the
+// platform's must be seen.
+class LateSpeaker final : public cooldad::Speaker {
+ public:
+  void start(std::unique_ptr<cooldad::Speaker> device) { device_ = std::move(device); }
+  void schedule(const cooldad::SoundStep& step) override {
+    if (device_) device_->schedule(step);
+  }
+  void stop() override {
+    if (device_) device_->stop();
+  }
+  void close() override {
+    if (device_) device_->close();
+  }
+  [[nodiscard]] std::string problem() const override {
+    return device_ ? device_->problem() : std::string();
+  }
+
+ private:
+  std::unique_ptr<cooldad::Speaker> device_;
+};
 
 // Writes `text` on standard output, as --help and --version do; the exit status. A write
 // that fails is said on standard error, except into a closed pipe, which is quiet.
@@ -126,6 +153,8 @@ std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& pl
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a descriptor: none may take the number of a closed standard one.
+  const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -170,14 +199,14 @@ int main(int argc, char** argv) {
   if (options.endings) return show_endings();
   if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
 
+  LateSpeaker speaker;  // outlives the platform
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
   if (!options.plain) {
     std::string error;
     cooldad::TerminalOptions terminal;
-    terminal.no_sound = options.mute;
     terminal.time_of_day = options.time_of_day;
-    platform = cooldad::make_terminal_platform(error, terminal);
+    platform = cooldad::make_terminal_platform(error, speaker, terminal);
     if (!platform) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
@@ -189,11 +218,12 @@ int main(int argc, char** argv) {
     }
   }
   if (options.plain) {
-    auto made =
-        cooldad::make_plain_platform(cooldad::PlainOptions{.fast = options.fast,
-                                                           .mute = options.mute,
-                                                           .time_of_day = options.time_of_day,
-                                                           .captions = options.captions});
+    auto made = cooldad::make_plain_platform(
+        speaker, cooldad::PlainOptions{.fast = options.fast,
+                                       .time_of_day = options.time_of_day,
+                                       .captions = options.captions,
+                                       .input_closed = closed.input,
+                                       .output_closed = closed.output});
     if (!made) {
       std::fputs("cooldad: the plain text platform is already in use\n", stderr);
       return 1;
@@ -201,6 +231,9 @@ int main(int argc, char** argv) {
     plain = made.get();
     platform = std::move(made);
   }
+
+  // Opens in the background; --fast has pauses and tones that take no time, so no sound.
+  if (!options.mute && !options.fast) speaker.start(std::make_unique<cooldad::SdlAudio>());
 
   // The ending reached goes into the collection, except in games under --fast (scripts).
   cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
@@ -220,31 +253,22 @@ int main(int argc, char** argv) {
     signal_number = exit.signal;
   } catch (const std::exception& failure) {
     platform.reset();
+    speaker.close();
     std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());
     return 1;
   }
-  std::string sound_problem;
-  bool input_ended = false;
-  int output_error = 0;
-  if (plain != nullptr) {
-    input_ended = plain->input_ended() && !plain->output_closed();
-    sound_problem = plain->sound_problem();
-    output_error = plain->output_error();
+  const std::vector<std::string> notes = platform->exit_notes();
+  // A write that failed ends a game that had come to its end with 1 too.
+  if (plain != nullptr && plain->output_failed() && status == cooldad::kExitEnd) {
+    status = cooldad::kExitFailure;
   }
-  platform.reset();  // the terminal and the sound device are given back here
-  if (plain == nullptr) {
-    const std::string size_problem = cooldad::terminal_size_problem();
-    if (!size_problem.empty()) std::fprintf(stderr, "%s\n", size_problem.c_str());
-    sound_problem = cooldad::terminal_sound_problem();
+  platform.reset();  // the terminal given back first,
+  speaker.close();   // then the sound device, in bounded time
+  for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+  // No device, one lost during the game, or a sound server that did not answer.
+  if (const std::string why = speaker.problem(); !why.empty()) {
+    std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
   }
-  if (!sound_problem.empty()) std::fprintf(stderr, "%s\n", sound_problem.c_str());
-  if (input_ended)
-    std::fputs("cooldad: the input ended while the game waited for an answer\n", stderr);
-  // GNU practice: a failed write is said, one into a closed pipe is not; both end with 1.
-  if (output_error != 0 && output_error != EPIPE) {
-    std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(output_error));
-  }
-  if (output_error != 0 && status == cooldad::kExitEnd) status = cooldad::kExitFailure;
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
   const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
   if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());

@@ -61,9 +61,11 @@ void decode(int wstatus, Outcome& o) {
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
 }
 
-// Runs the game to its end with `input` as standard input (a file). Standard output is a
-// file, or `output` when one is given (the game's transcript is then not kept).
-Outcome run_game(const std::vector<std::string>& args, const std::string& input, int output = -1) {
+// Runs the game to its end with `input` as standard input (a file) and the descriptors of
+// `closed` closed. Standard output is a file, or `output` when one is given (the game's
+// transcript is then not kept).
+Outcome run_game(const std::vector<std::string>& args, const std::string& input, int output = -1,
+                 const std::vector<int>& closed = {}) {
   const std::string in = scratch_file(input);
   const std::string out = scratch_file("");
   const std::string err = scratch_file("");
@@ -73,6 +75,8 @@ Outcome run_game(const std::vector<std::string>& args, const std::string& input,
                         output >= 0 ? output : open(out.c_str(), O_WRONLY | O_TRUNC),
                         open(err.c_str(), O_WRONLY | O_TRUNC)};
     for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+    for (const int fd : closed) close(fd);
+    alarm(60);  // a game that waits on itself ends by the alarm, not by the test's timeout
     exec_game(args);
   }
   Outcome o;
@@ -251,6 +255,34 @@ TEST(PlainMode, TheEndOfInputAtAQuestionEndsWithOneLineAndStatus1) {
   }
   // ... and the end screen takes a last line with no line end.
   EXPECT_EQ(run_game({"--plain", "--fast"}, "a\nc\nb\nthe end").status, 0);
+}
+
+// A closed standard input is an input that has ended, whatever else is closed with it: no
+// descriptor opened later takes its place (the wait would watch the game's own pipe).
+TEST(PlainMode, AClosedStandardInputHasEndedAtTheFirstQuestion) {
+  struct Case {
+    std::vector<int> closed;
+    std::string err;
+    std::string out_tail;
+  };
+  const std::string first_question = "(D) neither cool nor dad\n? \n";
+  const Case cases[] = {
+      {{0}, kInputEnded, first_question},
+      {{0, 2}, "", first_question},
+      {{0, 1}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("closed: " + ::testing::PrintToString(c.closed));
+    const Outcome o = run_game({"--plain", "--fast"}, "a\n", -1, c.closed);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+    if (c.out_tail.empty()) {
+      EXPECT_EQ(o.out, "");
+    } else {
+      EXPECT_THAT(o.out, ::testing::EndsWith(c.out_tail));
+    }
+  }
 }
 
 TEST(PlainMode, AMegabyteOfRandomBytesIsOneCutLineAndNoControlByteComesOut) {

@@ -99,6 +99,14 @@ inline int last_block_equal(const Screen& screen, const std::vector<std::string>
   return 0;
 }
 
+// The first row of the text that follows, after two empty rows, the answer `typed` below a
+// question's last option label; the last such place on the screen.
+inline int text_after_answer(const Screen& screen, const std::string& label,
+                             const std::string& typed) {
+  const int top = last_block_equal(screen, {label, "? " + typed, "", ""});
+  return top == 0 ? 0 : top + 4;
+}
+
 // The blanks before the first character of a row's text; 80 for a blank row.
 inline int leading_blanks(const Screen& screen, int row) {
   const std::string text = row_text(screen, row);

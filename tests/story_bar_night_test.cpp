@@ -126,14 +126,6 @@ constexpr const char* kWerewolvesLastLabel = "  (c) Would you like to save money
 constexpr const char* kMushroomsLastLabel =
     "   (c) say fuck it and resolve to meet the apocalypse sober.";
 
-// The row of the answer `typed` below a question's last label, where two empty rows follow
-// it; the last such place on the screen, 0 if none.
-int answered_then_two_empty(const Screen& screen, const std::string& label,
-                            const std::string& typed) {
-  const int top = last_block_equal(screen, {label, "? " + typed, "", ""});
-  return top == 0 ? 0 : top + 1;
-}
-
 TEST(BarNight, BarTextFollowsTheTextsAnswerLineWithoutAClear) {
   // At the bar's read: its narrative of 240 characters after nine blanks, then its line.
   const Screen& screen = play_answers(kToBar).last_screen;
@@ -166,24 +158,24 @@ TEST(BarNight, PoliteWerewolvesPauseThenGorvisHouseShowsOnlyItsOwnText) {
   const PlayResult result = play_answers(concat(kToBar, {"c", "a"}));
   // Two empty rows, the passage's 175 characters, its own empty line, then the house.
   const Screen& screen = result.last_screen;
-  const int answer = answered_then_two_empty(screen, kWerewolvesLastLabel, "a");
-  ASSERT_NE(answer, 0) << screen_text(screen);
-  for (const int r : {answer + 3, answer + 5, answer + 7, answer + 11}) {
+  const int text = text_after_answer(screen, kWerewolvesLastLabel, "a");
+  ASSERT_NE(text, 0) << screen_text(screen);
+  for (const int r : {text, text + 2, text + 4, text + 8}) {
     EXPECT_EQ(leading_blanks(screen, r), 0) << "row " << r << "\n" << screen_text(screen);
   }
-  EXPECT_EQ(row_trimmed(screen, answer + 6), "");
-  EXPECT_EQ(row_trimmed(screen, answer + 12), "        (a) Bangers + MASH");
+  EXPECT_EQ(row_trimmed(screen, text + 3), "");
+  EXPECT_EQ(row_trimmed(screen, text + 9), "        (a) Bangers + MASH");
   // No confession on the way.
   EXPECT_EQ(first_snapshot_starting(result, "asleep and we're talking"), nullptr);
 
-  const auto row_below_answer = [](int below) {
+  const auto shows_row = [](int below) {
     return [below](const Screen& s) {
-      const int answer = answered_then_two_empty(s, kWerewolvesLastLabel, "a");
-      return answer != 0 && answer + below <= s.rows && !row_trimmed(s, answer + below).empty();
+      const int text = text_after_answer(s, kWerewolvesLastLabel, "a");
+      return text != 0 && text + below <= s.rows && !row_trimmed(s, text + below).empty();
     };
   };
-  const Snapshot* left = first_snapshot(result, row_below_answer(5));
-  const Snapshot* arrived = first_snapshot(result, row_below_answer(7));
+  const Snapshot* left = first_snapshot(result, shows_row(2));
+  const Snapshot* arrived = first_snapshot(result, shows_row(4));
   ASSERT_NE(left, nullptr);
   ASSERT_NE(arrived, nullptr);
   EXPECT_NEAR((arrived->time - left->time) / kSecond, pause_seconds(2), 0.1);
@@ -193,8 +185,8 @@ TEST(BarNight, MushroomsPauseAndToneBeforeTheQuestion) {
   const PlayResult result = play_answers(concat(kToBar, {"b", "b"}));
   // Narrative lines of 237, 180 and 84 characters after the two empty rows, then the pause.
   const Snapshot* weather = first_snapshot(result, [](const Screen& s) {
-    const int answer = answered_then_two_empty(s, kHouseLastLabel, "b");
-    return answer != 0 && answer + 10 <= s.rows && !row_trimmed(s, answer + 10).empty();
+    const int text = text_after_answer(s, kHouseLastLabel, "b");
+    return text != 0 && text + 7 <= s.rows && !row_trimmed(s, text + 7).empty();
   });
   const Snapshot* asked = first_snapshot_starting(result, "what do you do?");
   ASSERT_NE(weather, nullptr);
@@ -221,9 +213,8 @@ TEST(BarNight, MushroomsPauseAndToneBeforeTheQuestion) {
 TEST(BarNight, AcidOnIceIsGreenOnRedFromItsNarrativeOn) {
   const PlayResult result = play_answers(concat(kToBar, {"b", "b", "b", ""}));
   const Screen& screen = result.last_screen;
-  const int answer = answered_then_two_empty(screen, kMushroomsLastLabel, "b");
-  ASSERT_NE(answer, 0) << screen_text(screen);
-  const int row = answer + 3;
+  const int row = text_after_answer(screen, kMushroomsLastLabel, "b");
+  ASSERT_NE(row, 0) << screen_text(screen);
   EXPECT_EQ(leading_blanks(screen, row), 3) << screen_text(screen);
   for (int col = 1; col <= kCols; ++col) {
     EXPECT_EQ(screen.at(row, col).fg, 2) << "column " << col;

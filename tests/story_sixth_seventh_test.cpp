@@ -30,13 +30,6 @@ constexpr const char* kSeventhLastLabel = "   (b) decide not to correct him.";
 constexpr const char* kKingdomLastLabel =
     "   (c) Maybe just hang out and eat mushrooms like...forever.";
 
-// The first row of a node's text that two empty rows part from the answer `typed` below a
-// question's last label; 0 if there is no such place.
-int text_after(const Screen& screen, const std::string& label, const std::string& typed) {
-  const int top = last_block_equal(screen, {label, "? " + typed, "", ""});
-  return top == 0 ? 0 : top + 4;
-}
-
 struct Route {
   const char* name;
   std::vector<std::string> answers;
@@ -127,7 +120,7 @@ TEST(SixthSeventh, RealmOfTheGodsWritesItsTextInCyanOnBlue) {
   const PlayResult result = play_answers(via_shrooms({"a"}));
   ASSERT_EQ(result.exit_status, 0);
   const Screen& screen = result.last_screen;
-  const int first = text_after(screen, "  (C) 8th Dimension", "a");
+  const int first = text_after_answer(screen, "  (C) 8th Dimension", "a");
   ASSERT_NE(first, 0) << screen_text(screen);
   // Three paragraphs of three rows each.
   for (int row = first; row < first + 9; ++row) {
@@ -179,8 +172,8 @@ TEST(SixthSeventh, CursedPlumberTextIsTheSameFromBothQuestions) {
   const PlayResult destiny = play_answers(via_portal({"7", "a", "a"}));
   ASSERT_EQ(direct.exit_status, 0);
   ASSERT_EQ(destiny.exit_status, 0);
-  const int a = text_after(direct.last_screen, kSeventhLastLabel, "b");
-  const int b = text_after(destiny.last_screen, kKingdomLastLabel, "a");
+  const int a = text_after_answer(direct.last_screen, kSeventhLastLabel, "b");
+  const int b = text_after_answer(destiny.last_screen, kKingdomLastLabel, "a");
   ASSERT_NE(a, 0) << screen_text(direct.last_screen);
   ASSERT_NE(b, 0) << screen_text(destiny.last_screen);
   // 237, 236 and 88 characters: eight rows.
@@ -220,7 +213,7 @@ TEST(SixthSeventh, VillainsNoteRunsOnToTheNextRow) {
   const PlayResult result = play_answers(via_shrooms({"b", "a", "b"}));
   ASSERT_EQ(result.exit_status, 0);
   const Screen& screen = result.last_screen;
-  const int first = text_after(screen, kKingdomLastLabel, "b");
+  const int first = text_after_answer(screen, kKingdomLastLabel, "b");
   ASSERT_NE(first, 0) << screen_text(screen);
   // 240 characters with a line end, then the note's 239 without one.
   const int note = first + 3;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/sim/play/play.h"
 #include "process_support.h"
 
 namespace cooldad {
@@ -69,17 +70,6 @@ class ScriptedTerminal final : public Platform {
   std::deque<Event> events_;
   std::deque<Key> keys_;
 };
-
-std::string screen_text(const Screen& screen) {
-  std::string text;
-  for (int r = 1; r <= screen.rows; ++r) {
-    std::string row;
-    for (int c = 1; c <= screen.cols; ++c) row += screen.at(r, c).ch;
-    row.erase(row.find_last_not_of(' ') + 1);
-    text += row + "\n";
-  }
-  return text;
-}
 
 TEST(WaitForSize, EndsWithTheChoiceMade) {
   using Event = ScriptedTerminal::Event;

@@ -49,6 +49,15 @@ build_artefacts() {
 quietly() {  # runs apt-get or dpkg with its progress in a log, shown only if it fails
   "$@" >"$build/apt.log" 2>&1 || { cat "$build/apt.log"; return 1; }
 }
+built_with_debian_flags_only_the_game() {  # dpkg-buildflags' -O2 and no -O3; no tools linked
+  local log="$build/dpkg-buildpackage.log" linked
+  linked=$(sed -n 's/.*Linking CXX executable //p' "$log")
+  echo "compiled with: $(grep -m 1 -o -- ' -g -O2 .*-D_FORTIFY_SOURCE=2' "$log")"
+  echo "executables linked: $linked"
+  grep -q -- ' -O2 ' "$log" || { echo "no -O2 from dpkg-buildflags"; return 1; }
+  ! grep -q -- '-O3' "$log" || { echo "-O3 was added:"; grep -m 1 -- '-O3' "$log"; return 1; }
+  [ "$linked" = cooldad ]
+}
 web_zip_holds_the_folder_build() {  # every file of build-web/web, and the single file
   local listing want got
   listing=$(cmake -E tar tf "$(ls "$build"/cooldad-*-web.zip)") || return 1
@@ -208,6 +217,7 @@ export PATH="$PATH:/usr/games"  # root's PATH lacks it; a player's has it
 step "install the checkers" install_checkers || report
 step "build the package and the web zip" build_artefacts || report
 deb=$(ls "$build"/cooldad_*.deb)
+step "dpkg-buildflags' flags only, the game only" built_with_debian_flags_only_the_game
 step "web zip holds the folder build and the single file" web_zip_holds_the_folder_build
 step "web zip served on 127.0.0.1 plays offline" web_zip_plays_offline
 step "lintian --pedantic (no error, no warning)" run_lintian

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -83,6 +85,8 @@ class Platform {
   virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
+  // After restore(): lines the user must read once the game is over, for standard error.
+  virtual std::vector<std::string> exit_notes() { return {}; }
 };
 
 }  // namespace cooldad

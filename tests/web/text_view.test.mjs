@@ -144,6 +144,12 @@ const kOptions = [
 const kReprompt = 'please input an A,B,C, or D...i don\'t have time to program clever AI? ';
 const kEnding = 'THE Unnecessarily Hostile ending #3 END';
 const kClosing = 'The game has ended.';
+const kCaptions = [
+  '(a tone rises for 4 seconds)',
+  '(a low tone, 1 second)',
+  '(a tune plays for 4 seconds)',
+  '(three tunes play for 12 seconds)',
+];
 
 const site = testSite();
 
@@ -191,6 +197,48 @@ describe('the line of a read', () => {
       await context.close();
     });
   }
+});
+
+describe('captions', () => {
+  test(
+      'a caption is a line of its own, announced once; the switch leaves out the next ones',
+      async () => {
+        const context = await site.browser.newContext();
+        await context.addInitScript(recordLiveRegion);
+        const page = await context.newPage();
+        await page.goto(`${site.url}/cooldad.html`);
+        await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+        const captions = page.locator('#captions-toggle');
+        assert.equal(await captions.getAttribute('role'), 'switch');
+        assert.equal(await captions.getAttribute('aria-checked'), 'true', 'on at first');
+        const from = await page.evaluate(() => window.__announced.length);
+        const give = (text, caption) => page.evaluate(async ([t, c, f]) => {
+          CooldadTextView.run(t, 7, 0, false);
+          CooldadTextView.line(false, false, 7, 0, c);
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          return {
+            announced: window.__announced.slice(f),
+            shown:
+                [...document.querySelectorAll('#text-log .line.caption')].map((l) => l.textContent),
+          };
+        }, [text, caption, from]);
+        let got = await give('(a tune plays for 4 seconds)', true);
+        assert.deepEqual(got.shown, ['(a tune plays for 4 seconds)']);
+        assert.deepEqual(got.announced, ['(a tune plays for 4 seconds)']);
+        await captions.click();
+        assert.equal(await captions.getAttribute('aria-checked'), 'false');
+        await give('(a tone rises slowly for 11 seconds)', true);
+        got = await give('whirrbuzzclick', false);
+        assert.deepEqual(got.shown, ['(a tune plays for 4 seconds)']);
+        assert.deepEqual(got.announced, ['(a tune plays for 4 seconds)', 'whirrbuzzclick']);
+        // The choice holds for the session.
+        await page.reload();
+        await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+        assert.equal(await captions.getAttribute('aria-checked'), 'false');
+        await captions.click();
+        assert.equal(await captions.getAttribute('aria-checked'), 'true');
+        await context.close();
+      });
 });
 
 describe('the text view on a phone', () => {
@@ -269,6 +317,9 @@ describe('the text view on a phone', () => {
             assert.equal(announced.filter((a) => a === text).length, 1, `"${text}" announced once`);
             assert.ok(i === 0 || at[i] > at[i - 1], `"${text}" announced in order`);
           }
+          // The captions of the long sounds, each once, in the order they sounded.
+          const heard = announced.filter((a) => /^\(.*\)$/.test(a));
+          assert.deepEqual(heard, kCaptions);
           // The answers, each once, after the prompt that asked for it.
           assert.equal(announced[announced.indexOf(kReprompt) - 1], 'zq');
           assert.equal(announced[announced.indexOf(kReprompt) + 1], 'a');

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
@@ -18,13 +19,13 @@ namespace cooldad {
 // is over by then is dropped, never played late.
 // The device closes a while after the last step and opens again for the next one, so a
 // game that waits for an answer costs no CPU.
-class SdlAudio {
+class SdlAudio final : public Speaker {
  public:
   // How long close() waits for the device before it leaves it behind.
   static constexpr std::chrono::milliseconds kCloseWait{200};
 
   SdlAudio();  // starts the device's thread and returns at once; never writes to the terminal
-  ~SdlAudio();
+  ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
@@ -35,12 +36,12 @@ class SdlAudio {
   bool wait_ready(std::chrono::milliseconds timeout);
   // Why there is or was no sound (empty when there was): no device, or a sound server that
   // did not answer. Final once close() has returned.
-  [[nodiscard]] std::string problem() const;
-  void schedule(const SoundStep& step);
-  void stop();  // silence at once, drop every scheduled step
+  [[nodiscard]] std::string problem() const override;
+  void schedule(const SoundStep& step) override;
+  void stop() override;  // silence at once, drop every scheduled step
   // Stops, then has the device closed, waiting at most kCloseWait (idempotent). A device
   // that takes longer is left to its thread, which ends with it.
-  void close();
+  void close() override;
 
   // The device as opened (0 or empty before): sample rate, frames per buffer, driver.
   [[nodiscard]] int rate() const;

@@ -9,14 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <string_view>
 
 #include "console/line_stream.h"
-#include "platform/audio/sdl_audio.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/poll_wait.h"
-#include "platform/sim/sim_platform.h"
+#include "platform/posix/posix_kit.h"
 
 namespace cooldad {
 
@@ -24,28 +23,23 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;  // bytes taken from standard input at a time
 constexpr std::array<int, 3> kCaughtSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// The handler records the signal and wakes the poll through the self-pipe.
-std::atomic<unsigned> g_pending_signals{0};
-std::atomic<int> g_wake_fd{-1};
 std::atomic<bool> g_in_use{false};
 
-void on_signal(int sig) {
-  const int saved_errno = errno;
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if (kCaughtSignals[i] == sig) g_pending_signals.fetch_or(1U << i);
+// The clock of --fast: every wait jumps to its deadline at once.
+class VirtualClock {
+ public:
+  [[nodiscard]] Nanos now() const { return now_; }
+  void wait(std::optional<Nanos> deadline) {
+    if (deadline && *deadline > now_) now_ = *deadline;
   }
-  const int fd = g_wake_fd.load();
-  if (fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
+
+ private:
+  Nanos now_ = 0;
+};
 
 class PlainTextPlatform final : public PlainPlatform, private LineSink {
  public:
-  explicit PlainTextPlatform(const PlainOptions& options);
+  PlainTextPlatform(Speaker& speaker, const PlainOptions& options);
   ~PlainTextPlatform() override;
   PlainTextPlatform(const PlainTextPlatform&) = delete;
   PlainTextPlatform& operator=(const PlainTextPlatform&) = delete;
@@ -57,20 +51,14 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   TermSize size() override { return {kRows, kCols}; }
   ScreenMode initial_mode() override { return ScreenMode::text43; }
   bool request_size(TermSize /*want*/) override { return true; }
-  int seconds_since_midnight() override;
-  void sound(const SoundStep& step) override {
-    if (audio_) audio_->schedule(step);
-  }
-  void sound_stop() override {
-    if (audio_) audio_->stop();
-  }
+  int seconds_since_midnight() override { return time_of_day_.seconds_since_midnight(now()); }
+  void sound(const SoundStep& step) override { speaker_.schedule(step); }
+  void sound_stop() override { speaker_.stop(); }
   void restore() override;
+  std::vector<std::string> exit_notes() override;
   ConsoleObserver& observer() override { return stream_; }
 
-  [[nodiscard]] bool input_ended() const override { return input_ended_; }
-  [[nodiscard]] bool output_closed() const override { return output_closed_; }
-  [[nodiscard]] int output_error() const override { return output_error_; }
-  [[nodiscard]] std::string sound_problem() const override { return sound_problem_; }
+  [[nodiscard]] bool output_failed() const override { return output_error_ != 0; }
 
  private:
   // LineSink: what the stream delivers goes to standard output.
@@ -78,8 +66,6 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   void waiting(const Line& open) override;
   void emit(std::string_view text);
 
-  void install_signals();
-  void uninstall_signals();
   void take_signals();
   // Sleeps in poll until input, a signal or the deadline (real time).
   void block(std::optional<Nanos> deadline);
@@ -87,20 +73,19 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   void take_byte(char c);
 
   PlainOptions options_;
+  Speaker& speaker_;
+  TimeOfDay time_of_day_;
   LineStream stream_;
-  SimPlatform clock_;  // the virtual clock of --fast
-  std::unique_ptr<SdlAudio> audio_;
-  std::string sound_problem_;
+  VirtualClock clock_;  // --fast
   bool input_tty_ = false;
-
-  std::array<struct sigaction, kCaughtSignals.size()> old_actions_{};
-  std::array<bool, kCaughtSignals.size()> caught_{};
-  struct sigaction old_pipe_action_ {};
-  int wake_read_ = -1;
-  int wake_write_ = -1;
+  // Without its self-pipe a signal still ends the poll (EINTR).
+  std::string trap_error_;
+  SignalTrap trap_{
+      {.signals = {kCaughtSignals.begin(), kCaughtSignals.end()}, .ignore_sigpipe = true},
+      trap_error_};
   int exit_signal_ = 0;
 
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   bool eof_ = false;
   bool mid_line_ = false;      // bytes of a line delivered, its line end not yet
   bool bom_pending_ = true;    // no byte read yet but what may be a byte-order mark
@@ -115,74 +100,30 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   bool echoed_by_tty_ = false;  // the terminal echoed the line that ends this read
 };
 
-PlainTextPlatform::PlainTextPlatform(const PlainOptions& options)
-    : options_(options), stream_(*this, options.captions), input_tty_(isatty(STDIN_FILENO) != 0) {
-  g_in_use = true;
-  if (!options_.fast && !options_.mute)
-    audio_ = std::make_unique<SdlAudio>();  // opens in the background
-  open_wake_pipe(wake_read_, wake_write_);  // without it a signal still ends poll (EINTR)
-  install_signals();
-}
+PlainTextPlatform::PlainTextPlatform(Speaker& speaker, const PlainOptions& options)
+    : options_(options),
+      speaker_(speaker),
+      time_of_day_(options.time_of_day),
+      stream_(*this, options.captions),
+      input_tty_(isatty(STDIN_FILENO) != 0),
+      eof_(options.input_closed),
+      output_closed_(options.output_closed) {}
 
 PlainTextPlatform::~PlainTextPlatform() {
-  restore();  // closes the sound device too
-  uninstall_signals();
-  if (wake_read_ >= 0) close(wake_read_);
-  if (wake_write_ >= 0) close(wake_write_);
+  restore();
   g_in_use = false;
 }
 
-void PlainTextPlatform::install_signals() {
-  g_pending_signals = 0;
-  g_wake_fd = wake_write_;
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    struct sigaction old {};
-    sigaction(kCaughtSignals[i], nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // as the user's shell chose (nohup, a background job)
-    old_actions_[i] = old;
-    caught_[i] = true;
-    sigaction(kCaughtSignals[i], &action, nullptr);
-  }
-  // A closed standard output shows as EPIPE from write, not as a signal.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &old_pipe_action_);
-}
-
-void PlainTextPlatform::uninstall_signals() {
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if (caught_[i]) sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
-    caught_[i] = false;
-  }
-  sigaction(SIGPIPE, &old_pipe_action_, nullptr);
-  g_wake_fd = -1;
-}
-
 void PlainTextPlatform::take_signals() {
-  if (wake_read_ >= 0) {
-    std::array<char, 64> drain{};
-    while (read(wake_read_, drain.data(), drain.size()) > 0) {
-    }
-  }
-  const unsigned pending = g_pending_signals.exchange(0);
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if ((pending & (1U << i)) != 0 && exit_signal_ == 0) exit_signal_ = kCaughtSignals[i];
+  const SignalSet pending = trap_.take();
+  for (const int sig : kCaughtSignals) {
+    if (has_signal(pending, sig) && exit_signal_ == 0) exit_signal_ = sig;
   }
 }
 
 Nanos PlainTextPlatform::now() {
   if (options_.fast) return clock_.now();
   return steady_nanos();
-}
-
-int PlainTextPlatform::seconds_since_midnight() {
-  if (options_.time_of_day) return *options_.time_of_day;
-  return local_seconds_since_midnight();
 }
 
 void PlainTextPlatform::wait(std::optional<Nanos> deadline) {
@@ -211,15 +152,12 @@ void PlainTextPlatform::wait(std::optional<Nanos> deadline) {
 }
 
 std::optional<Key> PlainTextPlatform::next_key() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return take_key(keys_);
 }
 
 void PlainTextPlatform::block(std::optional<Nanos> deadline) {
   // An ended input is not watched: it would wake the poll at once.
-  switch (poll_input(eof_ ? -1 : STDIN_FILENO, wake_read_, deadline, now())) {
+  switch (poll_input(eof_ ? -1 : STDIN_FILENO, trap_.wake_fd(), deadline, now())) {
     case PollResult::input:
       read_input();
       break;
@@ -313,27 +251,32 @@ void PlainTextPlatform::waiting(const Line& open) {
 void PlainTextPlatform::restore() {
   if (restored_) return;
   restored_ = true;
-  if (audio_) audio_->stop();
+  speaker_.stop();
   if (exit_signal_ == SIGINT) {
     const Line& open = stream_.open_line();
     stream_.text("*Break*", open.fg, open.bg);
     stream_.line_end();
   }
   stream_.finish();
-  if (audio_) {
-    audio_->close();  // bounded: a sound server that does not answer is left behind
-    // No device, one lost during the game, or a sound server that did not answer.
-    if (const std::string why = audio_->problem(); !why.empty()) {
-      sound_problem_ = "cooldad: played without sound: " + why;
-    }
+}
+
+std::vector<std::string> PlainTextPlatform::exit_notes() {
+  std::vector<std::string> notes;
+  if (input_ended_ && !output_closed_) {
+    notes.emplace_back("cooldad: the input ended while the game waited for an answer");
   }
+  // As GNU tools do: a failed write is said, one into a closed pipe is not.
+  if (output_error_ != 0 && output_error_ != EPIPE) {
+    notes.push_back(std::string("cooldad: write error: ") + std::strerror(output_error_));
+  }
+  return notes;
 }
 
 }  // namespace
 
-std::unique_ptr<PlainPlatform> make_plain_platform(const PlainOptions& options) {
-  if (g_in_use) return nullptr;
-  return std::make_unique<PlainTextPlatform>(options);
+std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options) {
+  if (g_in_use.exchange(true)) return nullptr;
+  return std::make_unique<PlainTextPlatform>(speaker, options);
 }
 
 }  // namespace cooldad

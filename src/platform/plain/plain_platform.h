@@ -9,15 +9,18 @@
 
 #include "console/console_observer.h"
 #include "platform/platform.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
 struct PlainOptions {
-  // The simulated machine's virtual clock: pauses and tones take no time, no sound device.
-  bool fast = false;
-  bool mute = false;               // no sound device; timing unchanged
+  bool fast = false;               // a virtual clock: pauses and tones take no time
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
   bool captions = true;            // a line in parentheses for each sound of over a second
+  // Standard input or output was closed at the start (now on /dev/null): the input has
+  // ended, the output is gone.
+  bool input_closed = false;
+  bool output_closed = false;
 };
 
 class PlainPlatform : public Platform {
@@ -25,18 +28,14 @@ class PlainPlatform : public Platform {
   PlainPlatform() = default;
   // Follows the console and writes what it shows as lines: the entry point hands it to the run.
   virtual ConsoleObserver& observer() = 0;
-  // True when the game wanted a line and standard input had ended.
-  [[nodiscard]] virtual bool input_ended() const = 0;
-  // True when standard output went away (a closed pipe) or failed.
-  [[nodiscard]] virtual bool output_closed() const = 0;
-  // The errno of the write to standard output that failed; 0 if none did.
-  [[nodiscard]] virtual int output_error() const = 0;
-  // After the run: a line for stderr saying why it ran without sound, or empty.
-  [[nodiscard]] virtual std::string sound_problem() const = 0;
+  // True when a write to standard output failed (into a closed pipe too).
+  [[nodiscard]] virtual bool output_failed() const = 0;
 };
 
 // Takes standard input and output as they are and catches SIGINT (Break), SIGTERM and SIGHUP;
-// SIGPIPE is ignored while the platform lives. Only one can exist at a time.
-std::unique_ptr<PlainPlatform> make_plain_platform(const PlainOptions& options);
+// SIGPIPE is ignored while the platform lives. Only one can exist at a time (null otherwise).
+// The steps go to `speaker`, which must outlive it; its exit notes say that the input ended
+// while the game waited for an answer.
+std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options);
 
 }  // namespace cooldad

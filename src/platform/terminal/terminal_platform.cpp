@@ -21,9 +21,8 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/audio/sdl_audio.h"
 #include "platform/posix/clock.h"
-#include "platform/posix/poll_wait.h"
+#include "platform/posix/posix_kit.h"
 #include "platform/terminal/terminal_colors.h"
 #include "platform/terminal/terminal_description.h"
 #include "platform/terminal/terminal_keys.h"
@@ -35,57 +34,17 @@ namespace {
 constexpr int kEscDelayMs = 25;               // Esc alone versus the start of a key sequence
 constexpr Nanos kSequenceWait = 100'000'000;  // for the rest of an escape sequence split up
 constexpr Nanos kResizeWait = 400'000'000;    // for the terminal to obey a size request
-constexpr std::array<int, 7> kCaughtSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
-                                               SIGWINCH, SIGTSTP, SIGCONT};
-
-// The handler only records the signal and wakes the poll through the self-pipe; everything
-// else happens in the game's thread. Atomics, since the audio thread may take the signal.
-std::atomic<unsigned> g_pending_signals{0};
-std::atomic<int> g_wake_fd{-1};
+constexpr std::array<int, 4> kExitSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 std::atomic<bool> g_in_use{false};
-// A continue that comes after a stop was asked for calls the stop off.
-std::atomic<unsigned> g_continues{0};          // SIGCONTs taken
-std::atomic<unsigned> g_continues_at_stop{0};  // g_continues when the latest stop was asked for
-// These outlive the platform: main reads them after restore.
-std::string g_sound_problem;
-std::string g_size_problem;
 
-unsigned signal_bit(int sig) {
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if (kCaughtSignals[i] == sig) return 1U << i;
-  }
-  return 0;
-}
-
-void on_signal(int sig) {
-  const int saved_errno = errno;
-  if (sig == SIGCONT) g_continues.fetch_add(1);
-  if (sig == SIGTSTP) g_continues_at_stop.store(g_continues.load());
-  g_pending_signals.fetch_or(signal_bit(sig));
-  const int fd = g_wake_fd.load();
-  if (fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-// Asks for a stop that no continue has called off yet.
-void ask_for_stop() {
-  g_continues_at_stop.store(g_continues.load());
-}
-
-bool stop_called_off() {
-  return g_continues.load() != g_continues_at_stop.load();
-}
-
-bool is_exit_signal(int sig) {
-  return sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGINT;
+SignalSet signal_set(int sig) {
+  return SignalSet{1} << sig;
 }
 
 class TerminalPlatform final : public Platform {
  public:
-  explicit TerminalPlatform(const TerminalOptions& options) : options_(options) {}
+  TerminalPlatform(Speaker& speaker, const TerminalOptions& options)
+      : options_(options), speaker_(speaker), time_of_day_(options.time_of_day) {}
   ~TerminalPlatform() override {
     restore();
     if (owner_) g_in_use = false;
@@ -105,23 +64,24 @@ class TerminalPlatform final : public Platform {
   }
   bool request_size(TermSize want) override;
   void wait_for_key_or_resize(TermSize seen) override;
-  int seconds_since_midnight() override;
+  int seconds_since_midnight() override { return time_of_day_.seconds_since_midnight(now()); }
   void sound(const SoundStep& step) override {
-    if (audio_ && active_) audio_->schedule(step);
+    if (active_) speaker_.schedule(step);
   }
-  void sound_stop() override {
-    if (audio_) audio_->stop();
-  }
+  void sound_stop() override { speaker_.stop(); }
   void restore() override;
+  std::vector<std::string> exit_notes() override {
+    if (size_problem_.empty()) return {};
+    return {size_problem_};
+  }
 
  private:
   [[nodiscard]] bool fits(TermSize want) const {
     return term_.rows >= want.rows && term_.cols >= want.cols;
   }
-  void install_signals();
-  void claim_signals();
-  void uninstall_signals();
-  void close_wake_pipe();
+  // A stop asked for now, or by the latest SIGTSTP; a continue that comes after it calls it off.
+  void ask_for_stop(unsigned at) { stop_asked_ = at; }
+  [[nodiscard]] bool stop_called_off() const { return SignalTrap::last(SIGCONT) > stop_asked_; }
   // Sleeps in poll until input, a signal or the deadline; decodes what was typed.
   void block(std::optional<Nanos> deadline);
   void service_signals();
@@ -139,15 +99,15 @@ class TerminalPlatform final : public Platform {
 
   TerminalOptions options_;
   bool owner_ = false;  // this one holds g_in_use
-  std::unique_ptr<SdlAudio> audio_;
+  Speaker& speaker_;
+  TimeOfDay time_of_day_;
+  std::optional<SignalTrap> trap_;
+  unsigned stop_asked_ = 0;
+  std::string size_problem_;  // the terminal stayed too small for the latest size request
   SCREEN* screen_ = nullptr;
   WINDOW* input_ = nullptr;  // a pad: reading keys through it never repaints anything
   termios saved_in_{};
   termios saved_out_{};
-  std::array<struct sigaction, kCaughtSignals.size()> old_actions_{};
-  std::array<bool, kCaughtSignals.size()> caught_{};
-  int wake_read_ = -1;
-  int wake_write_ = -1;
   bool active_ = false;  // curses is set up and the terminal not yet given back
   bool suspend_allowed_ = true;
   int colors_ = 0;
@@ -162,7 +122,7 @@ class TerminalPlatform final : public Platform {
   bool notice_ = false;  // the "too small" notice is on the terminal
   int cursor_state_ = -1;
 
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   KeyDecoder decoder_;
   bool partial_sequence_ = false;  // input ended inside an escape sequence
   Nanos partial_since_ = 0;
@@ -182,26 +142,24 @@ bool TerminalPlatform::start(std::string& error) {
   }
   std::setlocale(LC_CTYPE, "");  // the user's characters only: numbers keep the C locale
   if (error = terminal_description_problem(); !error.empty()) return false;
-  g_size_problem.clear();
 
-  if (!open_wake_pipe(wake_read_, wake_write_)) {
-    error = std::string("cooldad: cannot set up signal handling: ") + std::strerror(errno);
+  // Ours are in before ncurses starts, so it puts in none of its own. A stop is caught only
+  // where the shell allows one; a resize and a continue always.
+  std::string trap_error;
+  trap_.emplace(
+      SignalTrap::Options{.signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP, SIGCONT},
+                          .even_if_ignored = {SIGWINCH, SIGCONT}},
+      trap_error);
+  if (!trap_error.empty()) {
+    trap_.reset();
+    error = "cooldad: " + trap_error;
     return false;
   }
+  suspend_allowed_ = trap_->catches(SIGTSTP);
 
-  // The user's dispositions are saved before SDL can put in handlers of its own; ours are
-  // put in again afterwards, so neither SDL's nor ncurses' are used.
-  install_signals();
-  g_sound_problem.clear();
-  if (!options_.no_sound) audio_ = std::make_unique<SdlAudio>();  // opens in the background
-
-  claim_signals();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    uninstall_signals();
-    close_wake_pipe();
-    if (audio_) audio_->close();
-    audio_.reset();
+    trap_.reset();
     error = cannot_drive_message("no terminal description for it");
     return false;
   }
@@ -230,68 +188,16 @@ bool TerminalPlatform::start(std::string& error) {
   return true;
 }
 
-void TerminalPlatform::install_signals() {
-  g_pending_signals = 0;
-  g_wake_fd = wake_write_;
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    const int sig = kCaughtSignals[i];
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // Keep what the user's shell chose to ignore (nohup, a job without job control).
-    const bool ignored = old.sa_handler == SIG_IGN && (sig != SIGWINCH && sig != SIGCONT);
-    if (sig == SIGTSTP) suspend_allowed_ = !ignored;
-    if (ignored) continue;
-    old_actions_[i] = old;
-    caught_[i] = true;
-  }
-  claim_signals();
-}
-
-void TerminalPlatform::claim_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  // One handler at a time: a continue that comes while the stop's handler runs is handled
-  // after it, in the order the two were sent.
-  sigemptyset(&action.sa_mask);
-  for (const int sig : kCaughtSignals) sigaddset(&action.sa_mask, sig);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if (caught_[i]) sigaction(kCaughtSignals[i], &action, nullptr);
-  }
-}
-
-void TerminalPlatform::uninstall_signals() {
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    if (caught_[i]) sigaction(kCaughtSignals[i], &old_actions_[i], nullptr);
-    caught_[i] = false;
-  }
-  g_wake_fd = -1;
-}
-
-void TerminalPlatform::close_wake_pipe() {
-  if (wake_read_ >= 0) close(wake_read_);
-  if (wake_write_ >= 0) close(wake_write_);
-  wake_read_ = wake_write_ = -1;
-}
-
 void TerminalPlatform::restore() {
   if (!active_) return;
   active_ = false;
-  if (audio_) audio_->stop();
+  speaker_.stop();
   leave_curses();
-  if (audio_) {
-    audio_->close();  // bounded, and the terminal comes back first
-    // No device, one lost during the game, or a sound server that did not answer.
-    if (const std::string why = audio_->problem(); !why.empty()) {
-      g_sound_problem = "cooldad: played without sound: " + why;
-    }
-  }
   delwin(input_);
   input_ = nullptr;
   delscreen(screen_);
   screen_ = nullptr;
-  uninstall_signals();
-  close_wake_pipe();
+  trap_.reset();
 }
 
 void TerminalPlatform::leave_curses() {
@@ -328,14 +234,11 @@ void TerminalPlatform::wait_for_key_or_resize(TermSize seen) {
 }
 
 std::optional<Key> TerminalPlatform::next_key() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return take_key(keys_);
 }
 
 void TerminalPlatform::block(std::optional<Nanos> deadline) {
-  switch (poll_input(STDIN_FILENO, wake_read_, deadline, now())) {
+  switch (poll_input(STDIN_FILENO, trap_ ? trap_->wake_fd() : -1, deadline, now())) {
     case PollResult::input:
       read_keys();
       break;
@@ -357,7 +260,7 @@ void TerminalPlatform::read_keys() {
     if (code == KEY_RESIZE) continue;
     if (code == kCtrlZ && suspend_allowed_) {
       decoder_.abandon();
-      ask_for_stop();
+      ask_for_stop(SignalTrap::count());
       suspend();
       continue;
     }
@@ -395,25 +298,21 @@ void TerminalPlatform::check_keyboard_gone() {
 }
 
 void TerminalPlatform::service_signals() {
-  if (wake_read_ >= 0) {
-    std::array<char, 64> drain{};
-    while (read(wake_read_, drain.data(), drain.size()) > 0) {
-    }
-  }
-  const unsigned pending = g_pending_signals.exchange(0);
+  if (!trap_) return;
+  const SignalSet pending = trap_->take();
   if (pending == 0 || !active_) return;
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    const int sig = kCaughtSignals[i];
-    if ((pending & (1U << i)) != 0 && is_exit_signal(sig) && exit_signal_ == 0) exit_signal_ = sig;
+  for (const int sig : kExitSignals) {
+    if (has_signal(pending, sig) && exit_signal_ == 0) exit_signal_ = sig;
   }
-  if ((pending & signal_bit(SIGTSTP)) != 0) {
+  if (has_signal(pending, SIGTSTP)) {
+    ask_for_stop(SignalTrap::last(SIGTSTP));
     suspend();
-  } else if ((pending & signal_bit(SIGCONT)) != 0) {
+  } else if (has_signal(pending, SIGCONT)) {
     // Stopped and continued from outside: the shell may have changed the terminal meanwhile.
     endwin();
     sync_size();
     repaint();
-  } else if ((pending & signal_bit(SIGWINCH)) != 0) {
+  } else if (has_signal(pending, SIGWINCH)) {
     sync_size();
   }
 }
@@ -428,7 +327,7 @@ void TerminalPlatform::suspend() {
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &tstp, &mask);
   raise(SIGTSTP);
-  if (audio_) audio_->stop();
+  speaker_.stop();
   leave_curses();
   struct sigaction stop {};
   stop.sa_handler = stop_called_off() ? SIG_IGN : SIG_DFL;  // SIG_IGN discards it
@@ -438,7 +337,7 @@ void TerminalPlatform::suspend() {
   // Stops here until continued (at once, in an orphaned process group).
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  g_pending_signals.fetch_and(~(signal_bit(SIGCONT) | signal_bit(SIGTSTP)));
+  SignalTrap::discard(signal_set(SIGCONT) | signal_set(SIGTSTP));
   sync_size();
   repaint();
 }
@@ -549,7 +448,7 @@ void TerminalPlatform::draw_notice() {
 }
 
 bool TerminalPlatform::request_size(TermSize want) {
-  g_size_problem.clear();  // the record is of the latest request
+  size_problem_.clear();  // the record is of the latest request
   service_signals();
   if (fits(want)) return true;
   if (!active_) return false;
@@ -567,26 +466,17 @@ bool TerminalPlatform::request_size(TermSize want) {
   }
   if (fits(want)) return true;
   if (exit_signal_ == 0 && !closed_) {
-    g_size_problem = "cooldad: the game needs a terminal of at least " + std::to_string(want.cols) +
-                     "x" + std::to_string(want.rows) + "; this one is " +
-                     std::to_string(term_.cols) + "x" + std::to_string(term_.rows) +
-                     " (cooldad --plain plays in any size)";
+    size_problem_ = "cooldad: the game needs a terminal of at least " + std::to_string(want.cols) +
+                    "x" + std::to_string(want.rows) + "; this one is " +
+                    std::to_string(term_.cols) + "x" + std::to_string(term_.rows) +
+                    " (cooldad --plain plays in any size)";
   }
   return false;
 }
 
-int TerminalPlatform::seconds_since_midnight() {
-  if (options_.time_of_day) return *options_.time_of_day;
-  return local_seconds_since_midnight();
-}
-
 }  // namespace
 
-std::unique_ptr<Platform> make_terminal_platform(std::string& error) {
-  return make_terminal_platform(error, TerminalOptions{});
-}
-
-std::unique_ptr<Platform> make_terminal_platform(std::string& error,
+std::unique_ptr<Platform> make_terminal_platform(std::string& error, Speaker& speaker,
                                                  const TerminalOptions& options) {
   const bool in = isatty(STDIN_FILENO) != 0;
   const bool out = isatty(STDOUT_FILENO) != 0;
@@ -599,17 +489,9 @@ std::unique_ptr<Platform> make_terminal_platform(std::string& error,
         "; cooldad --plain plays without one";
     return nullptr;
   }
-  auto platform = std::make_unique<TerminalPlatform>(options);
+  auto platform = std::make_unique<TerminalPlatform>(speaker, options);
   if (!platform->start(error)) return nullptr;
   return platform;
-}
-
-std::string terminal_sound_problem() {
-  return g_sound_problem;
-}
-
-std::string terminal_size_problem() {
-  return g_size_problem;
 }
 
 }  // namespace cooldad

@@ -3,7 +3,8 @@
 // typed under the newest line. The lines come from the line stream (web_lines.cpp); the log
 // they go into is a polite live region, so screen readers announce each line once as it
 // comes, in either view. A switch shows the text view or the PC screen; narrow windows
-// start with the text view.
+// start with the text view. Captions of long sounds are lines of their own; the Captions
+// switch leaves out those that come while it is off.
 
 // WCAG contrast of two 0xrrggbb colours.
 function cooldadContrast(a, b) {
@@ -52,6 +53,7 @@ var CooldadTextView = (() => {
   const api = {};
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const kStorageKey = 'cooldad.view';
+  const kCaptionsKey = 'cooldad.captions';
   const narrow = typeof matchMedia === 'function' ? matchMedia('(max-width: 639.98px)') : null;
 
   let root = null;    // <html>, whose data-view is 'text' or 'screen'
@@ -66,6 +68,8 @@ var CooldadTextView = (() => {
   let screenBg = 0;   // the background of the last cleared screen
   let stick = true;   // the view follows the newest line
   let chosen = null;  // the player's choice of view for this session, if any
+  let captions = true;
+  let captionsSwitch = null;
 
   api.colour = (fg, bg) => COOLDAD_TEXT_COLOURS[fg & 15][bg & 7];
 
@@ -137,11 +141,15 @@ var CooldadTextView = (() => {
 
   // A finished line. The open line of a read that it finishes stays where it is and gains
   // the rest (the answer), so the prompt is not announced twice.
-  api.line = (cleared, read, fg, bg) => {
+  api.line = (cleared, read, fg, bg, caption) => {
     const runs = pending;
     pending = [];
     if (!log) return;
     dropNotice();
+    if (caption) {
+      if (captions) append(newLine(runs, 'caption'));
+      return;
+    }
     if (open) {
       const node = open.node;
       const kept = open.runs;
@@ -226,6 +234,11 @@ var CooldadTextView = (() => {
     }
   }
 
+  function setCaptions(on) {
+    captions = on;
+    if (captionsSwitch) captionsSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
+  }
+
   const defaultView = () => (narrow && narrow.matches ? 'text' : 'screen');
 
   api.init = () => {
@@ -247,6 +260,22 @@ var CooldadTextView = (() => {
     }
     if (chosen !== 'text' && chosen !== 'screen') chosen = null;
     setView(chosen || defaultView());
+    captionsSwitch = document.getElementById('captions-toggle');
+    try {
+      setCaptions(sessionStorage.getItem(kCaptionsKey) !== 'off');
+    } catch (err) {
+      setCaptions(true);
+    }
+    if (captionsSwitch) {
+      captionsSwitch.addEventListener('click', () => {
+        setCaptions(!captions);
+        try {
+          sessionStorage.setItem(kCaptionsKey, captions ? 'on' : 'off');
+        } catch (err) {
+          // not remembered beyond this page
+        }
+      });
+    }
     if (narrow) {
       narrow.addEventListener('change', () => {
         if (!chosen) setView(defaultView());

@@ -10,8 +10,8 @@
 EM_JS(void, cooldad_text_run, (const char* text, int fg, int bg, int answer), {
   CooldadTextView.run(UTF8ToString(text), fg, bg, answer !== 0);
 });
-EM_JS(void, cooldad_text_line, (int cleared, int read, int fg, int bg), {
-  CooldadTextView.line(cleared !== 0, read !== 0, fg, bg);
+EM_JS(void, cooldad_text_line, (int cleared, int read, int fg, int bg, int caption), {
+  CooldadTextView.line(cleared !== 0, read !== 0, fg, bg, caption !== 0);
 });
 EM_JS(void, cooldad_text_waiting, (int fg, int bg), { CooldadTextView.waiting(fg, bg); });
 EM_JS(void, cooldad_text_editing, (const char* typed, int cursor), {
@@ -34,7 +34,8 @@ void send_runs(const Line& line) {
 
 void WebLineSink::line(const Line& line) {
   send_runs(line);
-  cooldad_text_line(line.cleared ? 1 : 0, line.read ? 1 : 0, line.fg, line.bg);
+  cooldad_text_line(line.cleared ? 1 : 0, line.read ? 1 : 0, line.fg, line.bg,
+                    line.caption ? 1 : 0);
 }
 
 void WebLineSink::waiting(const Line& open) {

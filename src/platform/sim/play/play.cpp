@@ -37,7 +37,7 @@ PlayResult play(const PlayOptions& options) {
 
 std::string row_text(const Screen& screen, int row) {
   std::string out;
-  for (int col = 1; col <= kCols; ++col) out.push_back(screen.at(row, col).ch);
+  for (int col = 1; col <= screen.cols; ++col) out.push_back(screen.at(row, col).ch);
   return out;
 }
 

@@ -35,7 +35,7 @@ struct PlayResult {
 
 PlayResult play(const PlayOptions& options);
 
-// Row `row` (1-based) of a screen as text, trailing blanks kept.
+// Row `row` (1-based) of a screen as text, in the columns of its mode, trailing blanks kept.
 std::string row_text(const Screen& screen, int row);
 // The same without its trailing blanks.
 std::string row_trimmed(const Screen& screen, int row);

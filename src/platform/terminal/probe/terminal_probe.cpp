@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/sdl_audio.h"
+#include "platform/speaker.h"
 #include "platform/terminal/probe/probe_scenes.h"
 #include "platform/terminal/terminal_platform.h"
 
@@ -122,11 +124,15 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  cooldad::TerminalOptions options;
-  options.no_sound = !(argc > 2 && std::strcmp(argv[2], "--sound") == 0);
+  std::unique_ptr<cooldad::Speaker> speaker;
+  if (argc > 2 && std::strcmp(argv[2], "--sound") == 0) {
+    speaker = std::make_unique<cooldad::SdlAudio>();
+  } else {
+    speaker = std::make_unique<cooldad::NullSpeaker>();
+  }
   g_console = argc > 2 && std::strcmp(argv[2], "--console") == 0;
   std::string error;
-  auto platform = cooldad::make_terminal_platform(error, options);
+  auto platform = cooldad::make_terminal_platform(error, *speaker);
   if (!platform) {
     std::fprintf(stderr, "%s\n", error.c_str());
     log_line("refused");
@@ -139,15 +145,17 @@ int main(int argc, char** argv) {
     log_line("signal " + std::to_string(exit.signal));
     platform->restore();
     platform.reset();
+    speaker->close();
     std::signal(exit.signal, SIG_DFL);
     std::raise(exit.signal);
     return 128 + exit.signal;
   }
   platform->restore();
   platform.reset();
+  speaker->close();
   log_line("exit " + std::to_string(status));
-  if (const std::string problem = cooldad::terminal_sound_problem(); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+  if (const std::string problem = speaker->problem(); !problem.empty()) {
+    std::fprintf(stderr, "cooldad: played without sound: %s\n", problem.c_str());
   }
   return status;
 }
