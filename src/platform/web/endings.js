@@ -95,6 +95,11 @@ var CooldadEndings = (() => {
     el.news = make('p', {id: 'endings-news', role: 'status'});
     host.append(el.toggle, el.panel, el.news);
 
+    // Like the page's other buttons, these keep the focus where it was when pressed with a
+    // pointer (in the answer field during a game).
+    host.addEventListener('pointerdown', (e) => {
+      if (e.target.closest('button')) e.preventDefault();
+    });
     el.toggle.addEventListener('click', () => setOpen(el.panel.hidden));
     el.forget.addEventListener('click', () => {
       el.question.textContent = api.shown.length === 1 ?
