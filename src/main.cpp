@@ -33,7 +33,8 @@ constexpr const char* kHelp =
     "  --fast                  with --plain: pauses and tones take no time, no sound\n"
     "  --mute                  open no sound device; the timing stays the same\n"
     "  --no-captions           in plain text: no line in parentheses for long sounds\n"
-    "  --time-of-day HH:MM:SS  the time of day the timer's random jump is drawn from\n"
+    "  --time-of-day HH:MM:SS  the time of day at the start, running on from there\n"
+    "                          with the game's clock; the timer's jump reads it\n"
     "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
     "                          or press P to play plain text in it, q to quit\n"
     "  --help                  show this help and exit\n"
@@ -204,8 +205,13 @@ int main(int argc, char** argv) {
     platform = std::move(made);
   }
 
-  // Opens in the background; --fast has pauses and tones that take no time, so no sound.
-  if (!options.mute && !options.fast) speaker.start(std::make_unique<cooldad::SdlAudio>());
+  // The device opens in the background. --fast has pauses and tones that take no time: no
+  // sound for it either.
+  if (options.mute || options.fast) {
+    speaker.start(std::make_unique<cooldad::NullSpeaker>());
+  } else {
+    speaker.start(std::make_unique<cooldad::SdlAudio>());
+  }
 
   int status = 0;
   int signal_number = 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
+
 namespace cooldad {
 namespace {
 
@@ -169,6 +171,16 @@ TEST(Layers, EveryIncludeUnderSrcFollowsTheDirection) {
   std::string listed;
   for (const std::string& line : found) listed += line + "\n";
   EXPECT_TRUE(found.empty()) << listed;
+}
+
+// The simulated machine is for tests and tools: the game links none of it (and the names
+// are there to be found: the game's own symbols are listed).
+TEST(Layers, TheGameLinksNoneOfTheSimulatedMachine) {
+  const std::string symbols = command_output(std::string("nm -C ") + COOLDAD_BINARY);
+  ASSERT_NE(symbols.find("cooldad::run_program"), std::string::npos) << "nm listed nothing";
+  for (const char* name : {"SimPlatform", "SimExhausted", "cooldad::play("}) {
+    EXPECT_EQ(symbols.find(name), std::string::npos) << name;
+  }
 }
 
 // The checker on small trees, each with one fault it must report (and the sound tree it

@@ -319,33 +319,41 @@ std::string at(int seconds) {
   return text;
 }
 
-int first_time_drawing(int destination) {
-  for (int t = 0; t < 86400; ++t) {
-    if (timer_destination(t) == destination) return t;
+// Where the timer sent the player on each visit: the first line of text after it.
+std::vector<std::string> landings(const std::string& transcript) {
+  std::vector<std::string> found;
+  const std::string sent = "sends you to....\n";
+  for (std::size_t p = transcript.find(sent); p != std::string::npos;
+       p = transcript.find(sent, p + 1)) {
+    std::size_t from = p + sent.size();
+    while (from < transcript.size() && transcript[from] == '\n') ++from;
+    found.push_back(transcript.substr(from, transcript.find('\n', from) - from));
   }
-  return -1;
+  return found;
 }
 
-TEST(PlainMode, TheTimeOfDayFixesTheTimersJump) {
-  const int to_start = first_time_drawing(1);  // back to the first question
-  const int elsewhere = first_time_drawing(15);
-  ASSERT_GE(to_start, 0);
-  ASSERT_GE(elsewhere, 0);
-  const Outcome first = play_fast(kToTimer, {"--time-of-day", at(to_start)});
-  const Outcome again = play_fast(kToTimer, {"--time-of-day=" + at(to_start)});
-  const Outcome other = play_fast(kToTimer, {"--time-of-day", at(elsewhere)});
+// --time-of-day sets the time at the start, and it runs on with the game's clock: the same
+// start replays the same game, and a second visit of the timer draws from a later time than
+// the first (with a clock that stood still, every visit would land where the first did).
+TEST(PlainMode, TheTimeOfDayStartsAClockThatRunsOn) {
+  const Outcome first = play_fast(kToTimer, {"--time-of-day", "13:37:00"});
+  const Outcome again = play_fast(kToTimer, {"--time-of-day=13:37:00"});
   EXPECT_EQ(first.out, again.out);
-  const auto asked = [](const Outcome& o) {
-    std::size_t count = 0;
-    for (std::size_t p = o.out.find("OK new phone who dis"); p != std::string::npos;
-         p = o.out.find("OK new phone who dis", p + 1)) {
-      ++count;
-    }
-    return count;
-  };
-  EXPECT_EQ(asked(first), 2U);
-  EXPECT_EQ(asked(other), 1U);
-  EXPECT_NE(first.out, other.out);
+  ASSERT_EQ(landings(first.out).size(), 1U);
+  // From Gorvis's house the portal leads back to the timer.
+  const Answers round = concat(kToTimer, {"c", "5", "c", "5", "c", "5", ""});
+  int twice = 0;
+  bool ran_on = false;
+  for (int start = 0; start < 600 && !ran_on; ++start) {
+    const std::vector<std::string> seen =
+        landings(play_fast(round, {"--no-captions", "--time-of-day", at(start)}).out);
+    if (seen.size() < 2) continue;
+    ++twice;
+    ran_on = std::any_of(seen.begin() + 1, seen.end(),
+                         [&](const std::string& l) { return l != seen.front(); });
+  }
+  EXPECT_TRUE(ran_on) << twice << " starts came to the timer more than once, always landing "
+                      << "where the first visit did";
 }
 
 TEST(PlainMode, MalformedOptionsAreUsageErrors) {
@@ -475,6 +483,91 @@ TEST(PlainMode, ALineTypedDuringARealPauseEndsIt) {
   const Clock::time_point full = Clock::now();
   EXPECT_GT(full - cut, std::chrono::milliseconds(1900));
   EXPECT_LT(cut - typed, (full - cut) / 2);
+}
+
+// Waits for `pid` to end, for at most a generous guard against a hang; kills it after that.
+bool ended_in_time(pid_t pid, int& wstatus) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) return true;
+    poll(nullptr, 0, 10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  return false;
+}
+
+// A standard input closed before the start (`<&-`) is an input that has ended at once.
+TEST(PlainMode, AClosedInputIsTheEndOfInputAtOnce) {
+  const std::string out = scratch_file("");
+  const std::string err = scratch_file("");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fds[2] = {open(out.c_str(), O_WRONLY | O_TRUNC),
+                        open(err.c_str(), O_WRONLY | O_TRUNC)};
+    dup2(fds[0], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    close(0);
+    exec_game({"--plain", "--fast"});
+  }
+  int wstatus = 0;
+  ASSERT_TRUE(ended_in_time(pid, wstatus)) << "the game hung";
+  Outcome o;
+  decode(wstatus, o);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(read_file(err), kInputEnded);
+  EXPECT_THAT(read_file(out), ::testing::EndsWith("(D) neither cool nor dad\n? \n"));
+  for (const std::string& path : {out, err}) std::remove(path.c_str());
+}
+
+// In a terminal, a read that waits when the game is stopped (Ctrl+Z) and continued (fg)
+// shows its prompt again, below what the shell wrote meanwhile.
+TEST(PlainMode, AWaitingPromptIsShownAgainAfterAContinue) {
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(grantpt(pty), 0);
+  ASSERT_EQ(unlockpt(pty), 0);
+  const std::string terminal = ptsname(pty);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(terminal.c_str(), O_RDWR);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    exec_game({"--plain", "--fast"});
+  }
+  std::string shown;
+  const auto shown_after_options = [&](std::size_t prompts) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const std::size_t at = shown.find("(D) neither cool nor dad");
+      std::size_t count = 0;
+      for (std::size_t p = at == std::string::npos ? at : shown.find("? ", at);
+           p != std::string::npos; p = shown.find("? ", p + 1)) {
+        ++count;
+      }
+      if (count >= prompts) return true;
+      pollfd fd{pty, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > give_up || poll(&fd, 1, 100) < 0) return false;
+      if ((fd.revents & POLLIN) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(pty, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  ASSERT_TRUE(shown_after_options(1)) << shown;
+  kill(pid, SIGSTOP);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(wstatus));
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(shown_after_options(2)) << shown;
+  kill(pid, SIGKILL);
+  waitpid(pid, &wstatus, 0);
+  close(pty);
 }
 
 TEST(PlainMode, BreakWritesBreakAndExits130) {

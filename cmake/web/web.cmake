@@ -1,11 +1,14 @@
 # The web page: the whole game on a canvas, built with emscripten (emcmake cmake).
-#   web/cooldad.html, .js, .wasm, favicon.ico, the app manifest, its icons and the service
-#     worker that keeps them for play offline: for any static web server
+#   web/cooldad.html (the same page as index.html), .js, .wasm, favicon.ico, the app
+#     manifest, its icons and the service worker that keeps them for play offline: for any
+#     static web server
 #   web-single/cooldad.html  one file that opens straight from disk
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
-set(COOLDAD_WEB_JS ${COOLDAD_WEB_SRC}/font.js ${COOLDAD_WEB_SRC}/runtime.js
-  ${COOLDAD_WEB_SRC}/text_view.js)
+# The page's scripts, in the order they run: each job in a file of its own, the page last.
+set(COOLDAD_WEB_JS font.js canvas.js keys.js synth.js clock.js waits.js audio.js text_view.js
+  runtime.js)
+list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
 
 # The console reports its failures and Ctrl+Break by exceptions.
 target_compile_options(cooldad_core PUBLIC -fexceptions)
@@ -39,10 +42,10 @@ set(COOLDAD_WEB_LINK_OPTIONS
   -fexceptions
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-  -sMINIFY_HTML=0
-  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/font.js"
-  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/runtime.js"
-  "SHELL:--pre-js ${COOLDAD_WEB_SRC}/text_view.js")
+  -sMINIFY_HTML=0)
+foreach(js ${COOLDAD_WEB_JS})
+  list(APPEND COOLDAD_WEB_LINK_OPTIONS "SHELL:--pre-js ${js}")
+endforeach()
 if(COOLDAD_WEB_DEBUG)
   list(APPEND COOLDAD_WEB_LINK_OPTIONS -g -sASSERTIONS=1)
 else()
@@ -63,9 +66,12 @@ endfunction()
 cooldad_web_page(cooldad_web web ${CMAKE_BINARY_DIR}/web-shell/static.html)
 set(COOLDAD_WEB_FILES favicon.ico cooldad.webmanifest icon-192.png icon-512.png sw.js)
 list(TRANSFORM COOLDAD_WEB_FILES PREPEND ${COOLDAD_WEB_SRC}/ OUTPUT_VARIABLE COOLDAD_WEB_FILE_PATHS)
+# index.html: the same page, for the folder's own URL (the manifest's start URL).
 add_custom_command(TARGET cooldad_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${COOLDAD_WEB_FILE_PATHS}
-    ${CMAKE_BINARY_DIR}/web/)
+    ${CMAKE_BINARY_DIR}/web/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/web/cooldad.html
+    ${CMAKE_BINARY_DIR}/web/index.html)
 cooldad_web_page(cooldad_web_single web-single ${CMAKE_BINARY_DIR}/web-shell/single.html
   -sSINGLE_FILE)
 set_property(TARGET cooldad_web APPEND PROPERTY LINK_DEPENDS ${COOLDAD_WEB_FILE_PATHS})

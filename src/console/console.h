@@ -58,21 +58,21 @@ class Console {
   // Shows the model on the platform (done before every wait).
   void present();
 
-  const Screen& screen() const { return screen_; }
+  [[nodiscard]] const Screen& screen() const { return screen_; }
   Platform& platform() { return platform_; }
   // Told of what the console writes and reads, and of the sounds that begin; may be null.
-  ConsoleObserver* observer() const { return observer_; }
-  int fg() const { return fg_; }
-  int bg() const { return bg_; }
+  [[nodiscard]] ConsoleObserver* observer() const { return observer_; }
+  [[nodiscard]] int fg() const { return fg_; }
+  [[nodiscard]] int bg() const { return bg_; }
   // Keys typed and not yet read.
-  const std::deque<Key>& pending_keys() const { return keys_; }
+  [[nodiscard]] const std::deque<Key>& pending_keys() const { return keys_; }
 
  private:
   // Moves keys from the platform into the queue; throws on a closed keyboard, and on Break
   // unless `in_order` (then Break is queued behind the keys typed before it).
   // Returns true if any key arrived.
   bool pump_keys(bool in_order = false);
-  bool break_queued() const;
+  [[nodiscard]] bool break_queued() const;
   Key next_key_blocking();
   std::string read_line();
   void line_end();

@@ -31,8 +31,8 @@ struct Line {
   bool caption = false;       // says what sound began; not text of the game's
   int fg = 7;                 // the colours in force when the line ended
   int bg = 0;
-  std::string text() const;
-  bool empty() const { return runs.empty(); }
+  [[nodiscard]] std::string text() const;
+  [[nodiscard]] bool empty() const { return runs.empty(); }
   friend bool operator==(const Line&, const Line&) = default;
 };
 
@@ -70,7 +70,7 @@ class LineStream final : public ConsoleObserver {
   // Ends the open line, if it holds any text (at the end of the run).
   void finish();
   // The line being written, not yet ended.
-  const Line& open_line() const { return open_; }
+  [[nodiscard]] const Line& open_line() const { return open_; }
 
  private:
   void append(std::string_view text, bool answer);

@@ -265,7 +265,7 @@ void Sound::tone(int freq, int ticks) {
 
 void Sound::sweep(int from, int to) {
   const int step = from <= to ? 1 : -1;
-  const std::int64_t tones = std::int64_t{(to - from) * step} + 1;
+  const std::int64_t tones = (std::int64_t{to} - from) * step + 1;
   beginning_ = SoundShape{.kind = SoundShape::Kind::sweep,
                           .from_hz = from,
                           .to_hz = to,

@@ -63,7 +63,7 @@ class Sound {
   // Silences the speaker and empties the queue.
   void stop();
 
-  const TuneState& tune_state() const { return tune_; }
+  [[nodiscard]] const TuneState& tune_state() const { return tune_; }
 
  private:
   struct Queued {
@@ -78,8 +78,8 @@ class Sound {
   void enqueue(int freq, std::int64_t periods, bool articulation);
   // Waits until at most one tone is left to start and the sounding step ends within a period.
   void wait_nearly_done();
-  Nanos to_nanos(std::int64_t period) const { return epoch_ + period_time(period); }
-  Nanos now() const;
+  [[nodiscard]] Nanos to_nanos(std::int64_t period) const { return epoch_ + period_time(period); }
+  [[nodiscard]] Nanos now() const;
 
   Console& console_;
   Nanos epoch_;

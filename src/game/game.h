@@ -33,9 +33,9 @@ class Game {
   // Runs the story from `start` through the end screen's last read.
   void run_story(std::string_view start = kFirstNode);
 
-  const std::string& answer() const { return answer_; }
-  const std::string& ending_title() const { return ending_title_; }
-  float dimension_number() const { return dimension_number_; }
+  [[nodiscard]] const std::string& answer() const { return answer_; }
+  [[nodiscard]] const std::string& ending_title() const { return ending_title_; }
+  [[nodiscard]] float dimension_number() const { return dimension_number_; }
 
  private:
   // Runs one node and returns the id of the next one (end_screen after an ending).

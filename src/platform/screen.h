@@ -38,7 +38,7 @@ struct Screen {
   int cursor_col = 1;  // 1-based; 81 after column 80 was written
   bool cursor_visible = false;
 
-  const Cell& at(int row, int col) const { return cells[row - 1][col - 1]; }
+  [[nodiscard]] const Cell& at(int row, int col) const { return cells[row - 1][col - 1]; }
   Cell& at(int row, int col) { return cells[row - 1][col - 1]; }
   friend bool operator==(const Screen&, const Screen&) = default;
 };

@@ -104,12 +104,12 @@ class StoryGraph {
  public:
   StoryGraph();  // the whole story
   explicit StoryGraph(std::vector<const StoryNode*> nodes) : nodes_(std::move(nodes)) {}
-  const StoryNode* find(std::string_view id) const;
-  const std::vector<const StoryNode*>& nodes() const { return nodes_; }
+  [[nodiscard]] const StoryNode* find(std::string_view id) const;
+  [[nodiscard]] const std::vector<const StoryNode*>& nodes() const { return nodes_; }
   // Every node id a node can transfer to (end_screen included for endings).
   static std::vector<std::string_view> transfers(const StoryNode& node);
   // Problems in the graph: missing targets, unreachable nodes, malformed records.
-  std::vector<std::string> check() const;
+  [[nodiscard]] std::vector<std::string> check() const;
 
  private:
   std::vector<const StoryNode*> nodes_;

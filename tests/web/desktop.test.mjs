@@ -2,12 +2,14 @@
 // a later gesture, a crisp screen at common window sizes and pixel ratios, and the tone
 // schedule through a long task on the main thread.
 import assert from 'node:assert/strict';
+import {writeFileSync} from 'node:fs';
 import path from 'node:path';
 import {describe, test} from 'node:test';
 
 // clang-format off
 import {
-  artifactsDir, offPaletteShare, rowText, screenModel, skipPausesUntil, testSite, waitForText,
+  artifactsDir, canvasSettled, offPaletteShare, rowText, screenModel, skipPausesUntil, testSite,
+  vanishedStrokes, waitForText,
 } from './page.mjs';
 // clang-format on
 
@@ -76,8 +78,65 @@ describe('keys', () => {
   });
 });
 
+describe('start screen', () => {
+  test('Tab moves through the page\'s controls; Enter on the start control starts', async () => {
+    const {page, failures} = await site.open();
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    assert.equal(await focused(), 'start');
+    // The page's buttons that show, in order, then back to the start control.
+    const buttons = await page.evaluate(
+        () => [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden)
+                  .map((b) => b.id));
+    assert.ok(buttons.includes('view-toggle') && buttons.includes('sound'), buttons.join());
+    const order = [];
+    for (const _ of buttons) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    assert.deepEqual(order, buttons);
+    assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
+    for (const _ of buttons) await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'start');
+    await page.keyboard.press('F5');  // a key the browser keeps: no start either
+    assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 5000});
+    assert.equal(await focused(), 'answer');
+    assert.deepEqual(failures, []);
+    await page.close();
+  });
+
+  test('says it is loading; a key while it loads starts the game once it is ready',
+       async () => {
+         const page = await site.browser.newPage();
+         const failures = [];
+         page.on('pageerror', (e) => failures.push(e.message));
+         let release;
+         const held = new Promise((r) => {
+           release = r;
+         });
+         await page.route('**/cooldad.wasm', async (route) => {
+           await held;
+           await route.continue();
+         });
+         await page.goto(`${site.url}/cooldad.html`, {waitUntil: 'domcontentloaded'});
+         await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'loading');
+         assert.match(await page.evaluate(() => CooldadWeb.shownText()), /^ +Loading\.\.\.$/m);
+         await page.keyboard.press('x');
+         await page.waitForTimeout(300);
+         assert.equal(await page.evaluate(() => CooldadWeb.state), 'loading');
+         assert.match(await page.evaluate(() => CooldadWeb.shownText()), /starts when it is ready/);
+         release();
+         await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 10000});
+         assert.equal(await page.evaluate(() => CooldadWeb.audio.state), 'running');
+         assert.deepEqual(failures, []);
+         await page.close();
+       });
+});
+
 // AudioContext with a resume() that the test controls: 'reject' and 'hang' act as a browser
-// that refuses to start sound yet; 'allow' lets it start.
+// that refuses to start sound yet; 'allow' lets it start; a number of ms starts it that much
+// later, as a slow sound device does.
 const audioStub = (mode) => `(() => {
   const Real = window.AudioContext;
   window.soundMode = ${JSON.stringify(mode)};
@@ -90,6 +149,9 @@ const audioStub = (mode) => `(() => {
       if (window.soundMode === 'reject')
         return Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
       if (window.soundMode === 'hang') return new Promise(() => {});
+      if (typeof window.soundMode === 'number') {
+        return new Promise((r) => setTimeout(r, window.soundMode)).then(() => super.resume());
+      }
       return super.resume();
     }
   };
@@ -132,7 +194,7 @@ describe('sound start', () => {
       // The sound switch silences; the schedule goes on and the focus stays in the field.
       const steps = await page.evaluate(() => CooldadWeb.synth.scheduled.length);
       await page.locator('#sound').click();
-      assert.equal(await page.locator('#sound').innerText(), 'Sound off');
+      assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'false');
       assert.equal(await page.evaluate(() => CooldadWeb.synth.muted), true);
       await page.waitForFunction((n) => CooldadWeb.synth.scheduled.length > n, steps);
       assert.equal(await page.evaluate(() => CooldadWeb.synth.lateSteps), 0);
@@ -141,12 +203,39 @@ describe('sound start', () => {
       await page.close();
     });
   }
+
+  test('a sound device that takes 1.2 s to start: no notice, and no tone of the title lost',
+       {timeout: 60000}, async () => {
+         const {page, failures} = await site.open({init: audioStub(1200)});
+         await page.evaluate(() => {
+           window.noticeSeen = false;
+           new MutationObserver(() => {
+             if (!document.getElementById('sound-notice').hidden) window.noticeSeen = true;
+           }).observe(document.getElementById('sound-notice'), {attributes: true});
+         });
+         const t0 = Date.now();
+         await page.keyboard.press('x');
+         await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 5000});
+         const waited = Date.now() - t0;
+         assert.ok(waited >= 1100 && waited < 3000, `the game started ${waited} ms after the key`);
+         await page.waitForFunction(
+             () => CooldadWeb.soundLog.filter((s) => s.freq > 0).length >= 74);
+         const got = await page.evaluate(() => ({
+                                           log: CooldadWeb.soundLog.length,
+                                           scheduled: CooldadWeb.synth.scheduled.length,
+                                           late: CooldadWeb.synth.lateSteps,
+                                           notice: window.noticeSeen,
+                                         }));
+         assert.deepEqual(got, {log: got.log, scheduled: got.log, late: 0, notice: false});
+         assert.deepEqual(failures, []);
+         await page.close();
+       });
 });
 
 describe('crisp screen', () => {
   const sizes = [[1366, 657], [1536, 730], [1920, 969], [2560, 1329]];
   test(
-      'at four window sizes and pixel ratios 1 to 3, every lit pixel is a text colour',
+      'at four window sizes and pixel ratios 1 to 3, at scale 1 and up every lit pixel is a text colour',
       {timeout: 180000}, async (t) => {
         for (const dpr of [1, 2, 3]) {
           const {page, failures} = await site.open({
@@ -156,17 +245,7 @@ describe('crisp screen', () => {
           await waitForText(page, ' Please insert Disk 2 into Drive b:');
           for (const [width, height] of sizes) {
             await page.setViewportSize({width, height});
-            // Settled when the canvas is the largest that fits at its aspect, and has the
-            // device pixels of its box.
-            await page.waitForFunction(() => {
-              const c = document.getElementById('canvas');
-              const area = document.getElementById('views').getBoundingClientRect();
-              const box = c.getBoundingClientRect();
-              const s = Math.min(area.width / 640, area.height / 688);
-              return Math.abs(box.width - 640 * s) <= 1 && Math.abs(box.height - 688 * s) <= 1 &&
-                  Math.abs(c.width - box.width * devicePixelRatio) < 1.5 &&
-                  Math.abs(c.height - box.height * devicePixelRatio) < 1.5;
-            }, null, {timeout: 5000});
+                        await canvasSettled(page);
             const fit = await page.evaluate(() => {
               const box = document.getElementById('canvas').getBoundingClientRect();
               return {
@@ -182,11 +261,54 @@ describe('crisp screen', () => {
             const r = await offPaletteShare(page);
             t.diagnostic(`${width}x${height} at ${dpr}x: canvas ${r.css.join('x')} CSS px, ${
                 r.device.join('x')} device px, ${r.off} of ${r.lit} lit pixels off the palette`);
-            assert.ok(r.share <= 0.001, `${width}x${height} at ${dpr}x: ${r.off} of ${r.lit} off`);
+            // Below scale 1 the screen is smoothed (legible below scale 1).
+            if (r.device[0] >= 640 && r.device[1] >= 688) {
+              assert.ok(r.share <= 0.001, `${width}x${height} at ${dpr}x: ${r.off}/${r.lit} off`);
+            }
           }
           assert.deepEqual(failures, []);
           await page.close();
         }
+      });
+});
+
+describe('legible below scale 1', () => {
+  // [pixel ratio, window sizes]: laptops at 100 % and 125 %, and small laptops.
+  const setups = [[1, [[1366, 657], [1280, 600], [1024, 600]]], [1.25, [[1536, 730]]]];
+  test(
+      'every lit pixel of the raster tints its footprint on screen, at every size',
+      {timeout: 180000}, async (t) => {
+        const suffix = process.env.COOLDAD_SHOT_SUFFIX || '';
+        const faults = [];
+        for (const [dpr, sizes] of setups) {
+          const [width, height] = sizes[0];
+          const {page, failures} =
+              await site.open({context: {viewport: {width, height}, deviceScaleFactor: dpr}});
+          await page.keyboard.press('x');
+          // The title's last screen, black on blue, then the first question, grey on black.
+          for (const [screen, reach] of [
+                   ['title', () => waitForText(page, ' Please insert Disk 2 into Drive b:')],
+                   ['question', () => skipPausesUntil(page, 'OK new phone who dis')],
+          ]) {
+            await reach();
+            for (const [w, h] of sizes) {
+              await page.setViewportSize({width: w, height: h});
+              await canvasSettled(page);
+              await page.waitForTimeout(100);
+              const png = await page.screenshot({scale: 'device'});
+              const name = `legible-${screen}-${w}x${h}@${dpr}${suffix}.png`;
+              writeFileSync(path.join(artifactsDir, name), png);
+              const r = await vanishedStrokes(page, png);
+              t.diagnostic(`${screen} at ${w}x${h}, ratio ${dpr} (scale ${r.scale}): ${
+                  r.vanished} of ${r.lit} lit raster pixels vanished ${
+                  r.where.join('; ')} (box at ${r.corner}, drawn at ${r.at})`);
+              if (r.vanished > 0) faults.push(`${screen} ${w}x${h}@${dpr}: ${r.vanished}`);
+            }
+          }
+          assert.deepEqual(failures, []);
+          await page.close();
+        }
+        assert.deepEqual(faults, []);
       });
 });
 

@@ -203,6 +203,10 @@ describe('the web page', () => {
         assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
         assert.equal(await page.evaluate(() => CooldadWeb.exitStatus), 0);
         assert.equal(await page.evaluate(() => CooldadWeb.audio.state), 'closed');
+        // Nothing left to type into or to switch: both out of the tab order.
+        const disabled = await page.evaluate(
+            () => ['answer', 'sound'].map((id) => document.getElementById(id).disabled));
+        assert.deepEqual(disabled, [true, true]);
         assert.equal(await page.locator('#again').isVisible(), true);
         assert.match(await page.locator('#again').innerText(), /Play again/);
         assert.match(

@@ -228,3 +228,99 @@ export async function answerInField(page, text) {
   }, text);
   await page.locator('#answer').press('Enter');
 }
+
+// Waits until the canvas is the largest that fits its area at its aspect and has the device
+// pixels of its box.
+export function canvasSettled(page) {
+  return page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    const area = document.getElementById('views').getBoundingClientRect();
+    const box = c.getBoundingClientRect();
+    const s = Math.min(area.width / 640, area.height / 688);
+    return Math.abs(box.width - 640 * s) <= 1 && Math.abs(box.height - 688 * s) <= 1 &&
+        Math.abs(c.width - box.width * devicePixelRatio) < 1.5 &&
+        Math.abs(c.height - box.height * devicePixelRatio) < 1.5;
+  }, null, {timeout: 5000});
+}
+
+// Whether every stroke of the screen reaches the screenshot `png` (of the whole viewport, in
+// device pixels): for each lit pixel of the raster (one that is not its cell's background),
+// the device pixels of its footprint (those whose centres lie in it, or the one under its
+// middle) must hold one that has moved at least a fifth of the way from the background
+// towards the pixel's colour. Returns {lit, vanished, scale, where: a few vanished cells,
+// at: the canvas's corner in the shot, corner: that of its box}.
+export function vanishedStrokes(page, png) {
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(
+        new Blob([bytes], {type: 'image/png'}),
+        {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    const shot = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    shot.drawImage(bitmap, 0, 0);
+    const seen = shot.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const display = CooldadWeb.display;
+    const raster = display.source;
+    const src = raster.getContext('2d').getImageData(0, 0, raster.width, raster.height).data;
+    const dpr = devicePixelRatio;
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    const [x0, y0] = [box.left * dpr, box.top * dpr];
+    const [fx, fy] = [(box.width * dpr) / raster.width, (box.height * dpr) / raster.height];
+    // Device pixels of source pixel i's footprint along one axis.
+    const span = (origin, f, i) => {
+      const first = Math.ceil(origin + i * f - 0.5);
+      const last = Math.ceil(origin + (i + 1) * f - 0.5) - 1;
+      const middle = Math.floor(origin + (i + 0.5) * f);
+      return last >= first ? [first, last] : [middle, middle];
+    };
+    const cw = COOLDAD_FONT.width;
+    const ch = COOLDAD_FONT.height;
+    const cur = display.cursor;
+    const cursorCell = cur.visible ? (cur.row - 1) * 80 + Math.min(cur.col, 80) - 1 : -1;
+    const count = (ox, oy) => {
+      let lit = 0;
+      let vanished = 0;
+      const where = [];
+      for (let y = 0; y < raster.height; y++) {
+        const [ya, yb] = span(oy, fy, y);
+        for (let x = 0; x < raster.width; x++) {
+          const cell = Math.floor(y / ch) * 80 + Math.floor(x / cw);
+          const bg = COOLDAD_PALETTE[display.cells[cell * 3 + 2] & 7];
+          const i = (y * raster.width + x) * 4;
+          const fg = [src[i], src[i + 1], src[i + 2]];
+          const back = [(bg >> 16) & 255, (bg >> 8) & 255, bg & 255];
+          const d = fg.map((v, k) => v - back[k]);
+          const dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+          if (dd === 0 || cell === cursorCell) continue;  // the cursor blinks meanwhile
+          ++lit;
+          const [xa, xb] = span(ox, fx, x);
+          let tinted = false;
+          for (let sy = ya; sy <= yb && !tinted; sy++) {
+            for (let sx = xa; sx <= xb && !tinted; sx++) {
+              const j = (sy * bitmap.width + sx) * 4;
+              let t = 0;
+              for (let k = 0; k < 3; k++) t += (seen[j + k] - back[k]) * d[k];
+              tinted = t / dd >= 0.2;
+            }
+          }
+          if (!tinted) {
+            ++vanished;
+            const at = `row ${Math.floor(y / ch) + 1} col ${Math.floor(x / cw) + 1}`;
+            if (where.length < 8 && !where.includes(at)) where.push(at);
+          }
+        }
+      }
+      return {lit, vanished, where, at: [ox, oy]};
+    };
+    // Where the browser put the canvas's first device pixel: at the box's corner rounded,
+    // or one pixel off it; the placement that shows the most strokes.
+    let best = null;
+    for (const dy of [0, -1, 1]) {
+      for (const dx of [0, -1, 1]) {
+        const r = count(Math.round(x0) + dx, Math.round(y0) + dy);
+        if (best === null || r.vanished < best.vanished) best = r;
+      }
+    }
+    const {lit, vanished, where, at} = best;
+    return {lit, vanished, scale: Math.round(fx * 1000) / 1000, where, at, corner: [x0, y0]};
+  }, png.toString('base64'));
+}

@@ -39,10 +39,11 @@ async function axeBothViews(page) {
 }
 
 describe('phones', () => {
-  // Each in the view it starts in: upright the text view, on its side the PC screen.
+  // Each in the view it starts in: a phone the text view (on its side too: text_view.test),
+  // a tablet the PC screen, whose cells are tall enough there.
   const phones = [
     ['portrait', {width: 390, height: 844}, 'text'],
-    ['landscape', {width: 844, height: 390}, 'screen'],
+    ['tablet', {width: 820, height: 1180}, 'screen'],
   ];
   for (const [name, viewport, first] of phones) {
     test(
@@ -144,9 +145,11 @@ function setHidden(page, hidden) {
 }
 
 describe('hidden page', () => {
+  // The sound's resume() on return: at once, or 1.5 s late as a slow sound device's is.
+  for (const resumeLate of [0, 1500]) {
   test(
-      'hidden for 10 s in a pause with a tone: both go on where they were', {timeout: 90000},
-      async (t) => {
+      `hidden for 10 s in a pause with a tone, sound back ${resumeLate} ms late: both go on`,
+      {timeout: 90000}, async (t) => {
         const {page, failures} = await site.open();
         // Each frame the game presents, on the page clock and the game's.
         await page.evaluate(() => {
@@ -161,6 +164,16 @@ describe('hidden page', () => {
         await page.keyboard.press('x');
         // The 60-Hz tone sounds through "...wait" and the 2-s pause after it.
         await waitForText(page, '...wait', {timeout: 60000});
+        await page.evaluate((ms) => {
+          const ctx = CooldadWeb.audio;
+          const resume = ctx.resume.bind(ctx);
+          ctx.resume = () => new Promise((r) => setTimeout(r, ms)).then(resume);
+          window.noticeSeen = false;
+          const notice = document.getElementById('sound-notice');
+          new MutationObserver(() => {
+            window.noticeSeen = window.noticeSeen || !notice.hidden;
+          }).observe(notice, {attributes: true});
+        }, resumeLate);
         await page.waitForTimeout(300);
         const hidden = await setHidden(page, true);
         await page.waitForTimeout(10000);
@@ -183,9 +196,11 @@ describe('hidden page', () => {
             Math.abs(end.game - start.game - pause) < 60,
             `the pause lasted ${end.game - start.game} ms of game time`);
         assert.ok(hiddenFor >= 10000);
+        // Shown again, the game's clock waits for the sound.
         assert.ok(
-            Math.abs(end.page - start.page - pause - hiddenFor) < 150,
+            Math.abs(end.page - start.page - pause - hiddenFor - resumeLate) < 150,
             `and ${end.page - start.page} ms in all, hidden for ${hiddenFor} ms`);
+        assert.equal(await page.evaluate(() => window.noticeSeen), false, 'no notice');
         assert.equal(stillHidden.state, 'suspended');
         assert.ok(
             stillHidden.ctx - hidden.ctx < 0.1,
@@ -215,6 +230,7 @@ describe('hidden page', () => {
         assert.deepEqual(failures, []);
         await page.close();
       });
+  }
 });
 
 describe('offline', () => {
@@ -224,7 +240,7 @@ describe('offline', () => {
         const own = await serve(path.join(buildDir, 'web'));
         const context = await site.browser.newContext();
         const first = await context.newPage();
-        await first.goto(`${own.url}/cooldad.html`);
+        await first.goto(`${own.url}/`);  // the folder's own URL: its index.html
         const cached = await first.evaluate(async () => {
           await navigator.serviceWorker.ready;
           const names = await caches.keys();
@@ -232,6 +248,7 @@ describe('offline', () => {
           return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
         });
         assert.deepEqual(cached, [
+          '/',
           '/cooldad.html',
           '/cooldad.js',
           '/cooldad.wasm',
@@ -239,6 +256,7 @@ describe('offline', () => {
           '/favicon.ico',
           '/icon-192.png',
           '/icon-512.png',
+          '/index.html',
         ]);
         // Installable: the manifest's fields, and icons of the sizes it gives.
         const manifest = await first.evaluate(async () => {
@@ -253,7 +271,7 @@ describe('offline', () => {
             name: m.name,
             display: m.display,
             theme: !!m.theme_color,
-            start: m.start_url,
+            start: new URL(m.start_url, href).pathname,
             icons
           };
         });
@@ -261,7 +279,7 @@ describe('offline', () => {
           name: 'cooldad',
           display: 'standalone',
           theme: true,
-          start: 'cooldad.html',
+          start: '/',
           icons: [['192x192', '192x192', 'image/png'], ['512x512', '512x512', 'image/png']],
         });
         await first.close();
@@ -270,7 +288,7 @@ describe('offline', () => {
         const page = await context.newPage();
         const errors = [];
         page.on('pageerror', (e) => errors.push(e.message));
-        await page.goto(`${own.url}/cooldad.html`);
+        await page.goto(`${own.url}/`);  // the manifest's start URL
         await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
         await page.keyboard.press('x');
         await waitForText(page, 'GET READY MOTHERFUCKERS');

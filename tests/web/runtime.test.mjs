@@ -12,13 +12,13 @@ const web = path.join(here, '../../src/platform/web');
 function loadRuntime() {
   const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
   vm.createContext(sandbox);
-  for (const file of ['font.js', 'runtime.js']) {
+  for (const file of ['keys.js', 'synth.js']) {
     vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
   }
   return sandbox;
 }
 
-const {CooldadWeb, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
+const {CooldadKeys, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
 
 describe('keys', () => {
   const chr = (c) => (K.character << 8) | c.charCodeAt(0);
@@ -73,8 +73,8 @@ describe('keys', () => {
   for (const [event, want, takes] of cases) {
     test(JSON.stringify(event), () => {
       const e = {ctrlKey: false, altKey: false, metaKey: false, ...event};
-      assert.equal(CooldadWeb.keyOf(e), want);
-      if (want !== null) assert.equal(CooldadWeb.takes(e), takes);
+      assert.equal(CooldadKeys.keyOf(e), want);
+      assert.equal(CooldadKeys.takes(e), want !== null && takes);
     });
   }
 });
@@ -180,5 +180,15 @@ describe('tone schedule', () => {
     synth.muted = true;
     assert.equal(synth.out.gain.value, 0, 'the switch silences the output');
     assert.equal(synth.scheduled.length, 3, 'and leaves the schedule alone');
+  });
+
+  test('keeps a bounded record of the steps it scheduled, the newest last', () => {
+    const ctx = fakeContext();
+    const synth = new CooldadSquareSynth(ctx, {offset: 0, keep: 16});
+    for (let i = 0; i < 1000; i++) synth.schedule(i * 10, i * 10 + 10, 100 + i);
+    assert.ok(synth.scheduled.length >= 16 && synth.scheduled.length < 32,
+              `${synth.scheduled.length} kept`);
+    const last = Array.from(synth.scheduled.slice(-16), (s) => s.freq);  // an array of this realm
+    assert.deepEqual(last, Array.from({length: 16}, (_, i) => 1084 + i));
   });
 });

@@ -16,7 +16,7 @@ const web = path.join(here, '../../src/platform/web');
 describe('text colours', () => {
   const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
   vm.createContext(sandbox);
-  for (const file of ['font.js', 'runtime.js', 'text_view.js']) {
+  for (const file of ['font.js', 'canvas.js', 'text_view.js']) {
     vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
   }
   vm.runInContext(
@@ -118,6 +118,23 @@ async function assertShown(page, texts) {
 }
 
 const view = (page) => page.evaluate(() => document.documentElement.dataset.view);
+
+// CSS px of the text view under the prompt of the waiting read.
+const belowPrompt = (page) => page.evaluate(() => {
+  const prompt = document.getElementById('text-answer').getBoundingClientRect();
+  return document.getElementById('text-view').getBoundingClientRect().bottom - prompt.bottom;
+});
+
+// How many rows the page's buttons take, and those smaller than a 44-px touch target.
+const controlsRow = (page) => page.evaluate(() => {
+  const boxes = [...document.querySelectorAll('#controls button')]
+                    .filter((b) => !b.hidden)
+                    .map((b) => [b.id, b.getBoundingClientRect()]);
+  return {
+    rows: new Set(boxes.map(([, r]) => Math.round(r.top))).size,
+    small: boxes.filter(([, r]) => r.width < 44 || r.height < 44).map(([id]) => id),
+  };
+});
 
 // Presses ArrowUp, which ends a pause and types nothing, until a read waits with its open
 // line after a line that holds `text`.
@@ -242,9 +259,10 @@ describe('captions', () => {
 });
 
 describe('the text view on a phone', () => {
+  // Both start in the text view: on its side, a phone's PC screen has cells under 12 px.
   const cases = [
-    {name: 'portrait', width: 390, height: 844, first: 'text', tapOn: '#text-view'},
-    {name: 'landscape', width: 844, height: 390, first: 'screen', tapOn: '#canvas'},
+    {name: 'portrait', width: 360, height: 640, first: 'text', tapOn: '#text-view'},
+    {name: 'landscape', width: 844, height: 390, first: 'text', tapOn: '#text-view'},
   ];
   for (const {name, width, height, first, tapOn} of cases) {
     test(
@@ -265,17 +283,41 @@ describe('the text view on a phone', () => {
           await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
           await page.waitForFunction(() => CooldadWeb.state === 'running');
           await untilRead(page, kQuestion);
-          if (first === 'screen') {
-            // Switched in the middle of a read: the read goes on, the typing too.
+          let chosen = null;
+          if (name === 'landscape') {
+            // Switched there and back in the middle of a read: the read goes on, the typing
+            // too.
             await page.keyboard.press('z');
             await page.locator('#view-toggle').tap();
+            assert.equal(await view(page), 'screen');
+            await page.locator('#view-toggle').tap();
             assert.equal(await view(page), 'text');
+            chosen = 'text';
             assert.equal(await page.locator('#text-typed').innerText(), 'z ');
             await page.keyboard.press('Backspace');
           }
-          assert.match(await page.locator('#view-toggle').innerText(), /^Show PC screen$/);
-          await assertShown(page, [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?']);
+          // Upright, the switch's "Show " goes, so the buttons fit one row.
+          assert.equal(
+              await page.locator('#view-toggle').innerText(),
+              name === 'portrait' ? 'PC screen' : 'Show PC screen');
+          const question = [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?'];
+          await assertShown(page, question);
+          // The prompt is the last thing in the view.
+          const under = await belowPrompt(page);
+          assert.ok(under <= 12, `${under} px under the prompt`);
+          // Upright, the buttons take one row under the view; on its side, a column beside it.
+          const controls = await controlsRow(page);
+          assert.deepEqual(controls, {rows: name === 'portrait' ? 1 : controls.rows, small: []});
           await page.screenshot({path: path.join(artifactsDir, `textview-${name}.png`)});
+          if (name === 'portrait') {
+            // A keyboard opens: the page gets 352 px of height; the question stays in view.
+            await page.setViewportSize({width, height: 352});
+            await page.waitForFunction(() => innerHeight === 352);
+            await page.waitForTimeout(200);
+            await assertShown(page, question);
+            await page.screenshot({path: path.join(artifactsDir, `textview-${name}-keyboard.png`)});
+            await page.setViewportSize({width, height});
+          }
           // A larger font size in the browser's settings makes the text larger.
           const grown = await page.evaluate(() => {
             document.documentElement.style.fontSize = '150%';
@@ -325,22 +367,22 @@ describe('the text view on a phone', () => {
           assert.equal(announced[announced.indexOf(kReprompt) + 1], 'a');
 
           // The choice holds for the session; a fresh session starts again from the default.
-          if (first === 'text') {
+          if (!chosen) {
             await page.locator('#view-toggle').tap();
             assert.equal(await view(page), 'screen');
             assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+            chosen = 'screen';
           }
           await page.reload();
           await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
-          assert.equal(await view(page), first === 'text' ? 'screen' : 'text');
+          assert.equal(await view(page), chosen);
           const fresh = await context.newPage();
           await fresh.goto(`${site.url}/cooldad.html`);
           assert.equal(await view(fresh), first);
-          // Until the player chooses, turning the phone changes the view.
-          await fresh.setViewportSize({width: height, height: width});
-          await fresh.waitForFunction(
-              (want) => document.documentElement.dataset.view === want,
-              first === 'text' ? 'screen' : 'text');
+          // Until the player chooses, the view follows the window: a large one shows the PC
+          // screen.
+          await fresh.setViewportSize({width: 1280, height: 800});
+          await fresh.waitForFunction(() => document.documentElement.dataset.view === 'screen');
           assert.deepEqual(failures, []);
           await context.close();
         });

@@ -11,7 +11,7 @@ build="${1:-$root/build-web}"
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
-for f in "$build"/web/{cooldad.html,cooldad.js,cooldad.wasm,favicon.ico,cooldad.webmanifest,icon-192.png,icon-512.png,sw.js} \
+for f in "$build"/web/{index.html,cooldad.html,cooldad.js,cooldad.wasm,favicon.ico,cooldad.webmanifest,icon-192.png,icon-512.png,sw.js} \
          "$build"/web-single/cooldad.html; do
   printf '%-24s %8d bytes, %8d gzipped\n' "${f#"$build"/}" \
     "$(stat -c %s "$f")" "$(gzip -9 -c "$f" | wc -c)"

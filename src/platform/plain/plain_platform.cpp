@@ -22,7 +22,7 @@ namespace cooldad {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;  // bytes taken from standard input at a time
-constexpr std::array<int, 3> kCaughtSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 3> kCaughtSignals = {SIGINT, SIGTERM, SIGHUP};  // they end the game
 std::atomic<bool> g_in_use{false};
 
 // The clock of --fast: every wait jumps to its deadline at once.
@@ -74,15 +74,16 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 
   PlainOptions options_;
   Speaker& speaker_;
+  VirtualClock clock_;  // --fast
   TimeOfDay time_of_day_;
   LineStream stream_;
-  VirtualClock clock_;  // --fast
   bool input_tty_ = false;
+  bool output_tty_ = false;
   // Without its self-pipe a signal still ends the poll (EINTR).
   std::string trap_error_;
-  SignalTrap trap_{
-      {.signals = {kCaughtSignals.begin(), kCaughtSignals.end()}, .ignore_sigpipe = true},
-      trap_error_};
+  // A continue (fg after Ctrl+Z) shows a waiting prompt again.
+  SignalTrap trap_{{.signals = {SIGINT, SIGTERM, SIGHUP, SIGCONT}, .ignore_sigpipe = true},
+                   trap_error_};
   int exit_signal_ = 0;
 
   KeyQueue keys_;
@@ -97,15 +98,17 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
 
   std::size_t shown_ = 0;       // characters of the open line already written out
   bool read_waiting_ = false;   // a prompt is out and the game waits for its line
+  std::string prompt_;          // the open line of that read, as written out
   bool echoed_by_tty_ = false;  // the terminal echoed the line that ends this read
 };
 
 PlainTextPlatform::PlainTextPlatform(Speaker& speaker, const PlainOptions& options)
     : options_(options),
       speaker_(speaker),
-      time_of_day_(options.time_of_day),
+      time_of_day_(options.time_of_day, options.fast ? clock_.now() : steady_nanos()),
       stream_(*this, options.captions),
       input_tty_(isatty(STDIN_FILENO) != 0),
+      output_tty_(isatty(STDOUT_FILENO) != 0),
       eof_(options.input_closed),
       output_closed_(options.output_closed) {}
 
@@ -119,6 +122,9 @@ void PlainTextPlatform::take_signals() {
   for (const int sig : kCaughtSignals) {
     if (has_signal(pending, sig) && exit_signal_ == 0) exit_signal_ = sig;
   }
+  // While the game was stopped the shell wrote below the prompt: it goes out again there
+  // (the terminal dropped what had been typed after it when the stop was typed).
+  if (has_signal(pending, SIGCONT) && read_waiting_ && output_tty_) emit(prompt_);
 }
 
 Nanos PlainTextPlatform::now() {
@@ -242,6 +248,7 @@ void PlainTextPlatform::line(const Line& line) {
 
 void PlainTextPlatform::waiting(const Line& open) {
   const std::string text = open.text();
+  prompt_ = printable(text);
   emit(printable(std::string_view(text).substr(std::min(shown_, text.size()))));
   shown_ = text.size();
   read_waiting_ = true;

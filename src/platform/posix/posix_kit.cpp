@@ -165,9 +165,11 @@ PollResult poll_input(int input, int wake, std::optional<Nanos> deadline, Nanos 
                                                                          : PollResult::other;
 }
 
-int TimeOfDay::seconds_since_midnight(Nanos /*now*/) const {
-  if (given_) return *given_;
-  return local_seconds_since_midnight();
+int TimeOfDay::seconds_since_midnight(Nanos now) const {
+  if (!given_) return local_seconds_since_midnight();
+  constexpr std::int64_t kDay = 86'400;
+  const std::int64_t elapsed = now > start_ ? (now - start_) / 1'000'000'000 : 0;
+  return static_cast<int>((*given_ + elapsed) % kDay);
 }
 
 }  // namespace cooldad

@@ -91,15 +91,17 @@ inline std::optional<Key> take_key(KeyQueue& keys) {
   return key;
 }
 
-// The time of day the timer's draw reads: the system's local time, or one given at the start.
+// The time of day the timer's draw reads: the system's local time, or one given for the
+// start, `start` on the platform clock, that runs on with that clock from there.
 class TimeOfDay {
  public:
-  explicit TimeOfDay(std::optional<int> given) : given_(given) {}
-  // Seconds since midnight at `now` on the platform clock. A given time is held as it is.
+  TimeOfDay(std::optional<int> given, Nanos start) : given_(given), start_(start) {}
+  // Seconds since midnight at `now` on the platform clock.
   [[nodiscard]] int seconds_since_midnight(Nanos now) const;
 
  private:
   std::optional<int> given_;
+  Nanos start_;
 };
 
 }  // namespace cooldad

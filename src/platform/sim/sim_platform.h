@@ -41,14 +41,14 @@ class SimPlatform : public Platform {
   void set_size(TermSize size) { options_.size = size; }
   void set_time_of_day(int seconds) { options_.time_of_day = seconds; }
   // How many answer() lines have been typed so far.
-  std::size_t answers_used() const { return answers_used_; }
-  std::size_t answers_left() const { return answers_.size(); }
+  [[nodiscard]] std::size_t answers_used() const { return answers_used_; }
+  [[nodiscard]] std::size_t answers_left() const { return answers_.size(); }
 
-  const Screen& shown() const { return shown_; }
-  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
-  const std::vector<SoundStep>& sound_log() const { return sound_log_; }
-  bool restored() const { return restored_; }
-  bool sound_stopped() const { return sound_stopped_; }
+  [[nodiscard]] const Screen& shown() const { return shown_; }
+  [[nodiscard]] const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+  [[nodiscard]] const std::vector<SoundStep>& sound_log() const { return sound_log_; }
+  [[nodiscard]] bool restored() const { return restored_; }
+  [[nodiscard]] bool sound_stopped() const { return sound_stopped_; }
 
   Nanos now() override { return now_; }
   void wait(std::optional<Nanos> deadline) override;

@@ -44,7 +44,7 @@ SignalSet signal_set(int sig) {
 class TerminalPlatform final : public Platform {
  public:
   TerminalPlatform(Speaker& speaker, const TerminalOptions& options)
-      : options_(options), speaker_(speaker), time_of_day_(options.time_of_day) {}
+      : options_(options), speaker_(speaker), time_of_day_(options.time_of_day, steady_nanos()) {}
   ~TerminalPlatform() override {
     restore();
     if (owner_) g_in_use = false;

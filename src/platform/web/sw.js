@@ -1,8 +1,10 @@
 // Keeps the page's files for play without a network. Online, every request goes to the
 // network first (so a new build shows at once) and refreshes the copy; offline the copy
 // answers.
-const kCache = 'cooldad-v1';
+const kCache = 'cooldad-v2';
 const kFiles = [
+  './',
+  'index.html',
   'cooldad.html',
   'cooldad.js',
   'cooldad.wasm',

@@ -2,9 +2,10 @@
 // colours each line was written in, with the prompt of a waiting read and the line being
 // typed under the newest line. The lines come from the line stream (web_lines.cpp); the log
 // they go into is a polite live region, so screen readers announce each line once as it
-// comes, in either view. A switch shows the text view or the PC screen; narrow windows
-// start with the text view. Captions of long sounds are lines of their own; the Captions
-// switch leaves out those that come while it is off.
+// comes, in either view. A switch shows the text view or the PC screen; windows where a cell
+// of the PC screen would be under 12 CSS px tall start with the text view. Captions of long
+// sounds are lines of their own; the Captions switch leaves out those that come while it is
+// off.
 
 // WCAG contrast of two 0xrrggbb colours.
 function cooldadContrast(a, b) {
@@ -54,7 +55,7 @@ var CooldadTextView = (() => {
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const kStorageKey = 'cooldad.view';
   const kCaptionsKey = 'cooldad.captions';
-  const narrow = typeof matchMedia === 'function' ? matchMedia('(max-width: 639.98px)') : null;
+  const kLegibleCell = 12;  // CSS px: the least height of a PC screen's cell that reads well
 
   let root = null;    // <html>, whose data-view is 'text' or 'screen'
   let view = null;    // the scrolling text view
@@ -189,13 +190,23 @@ var CooldadTextView = (() => {
     follow();
   };
 
-  // The page's own screens: the start screen, until the game writes.
-  api.starting = () => {
-    if (!log || document.getElementById('text-start')) return;
-    const p = newLine([], 'page');
-    p.id = 'text-start';
-    p.textContent = 'Press any key or tap here to start';
-    append(p);
+  // The page's own screens: the start screen (loading, then waiting for its key), until the
+  // game writes. Its line is the start control of the text view.
+  api.starting = (text) => {
+    if (!log) return;
+    let start = document.getElementById('text-start');
+    if (!start) {
+      start = document.createElement('button');
+      start.type = 'button';
+      start.className = 'line page';
+      start.id = 'text-start';
+      start.addEventListener('click', () => {
+        if (window.CooldadWeb) CooldadWeb.start();
+      });
+      start.tabIndex = root.dataset.view === 'text' ? 0 : -1;
+      append(start);
+    }
+    if (start.textContent !== text) start.textContent = text;
   };
 
   // The program is over: its closing lines, and a way to play again.
@@ -223,14 +234,23 @@ var CooldadTextView = (() => {
     root.dataset.view = which;
     // Shown, the view is a stop of its own for the keys that scroll it.
     view.tabIndex = which === 'text' ? 0 : -1;
-    toggle.textContent = which === 'text' ? 'Show PC screen' : 'Show text view';
+    const start = document.getElementById('text-start');
+    if (start) start.tabIndex = view.tabIndex;  // the start control of the view that shows
+    // "Show " goes on narrow windows, where the page's buttons share one row.
+    const verb = document.createElement('span');
+    verb.className = 'wide-only';
+    verb.textContent = 'Show ';
+    toggle.replaceChildren(verb, which === 'text' ? 'PC screen' : 'text view');
     if (which === 'text') {
       stick = true;
       follow();
     }
-    // On the closing screen the focus goes to the Play again button that shows.
+    // On the closing screen the focus goes to the Play again button that shows, on the
+    // start screen to the start control that shows.
     if (ended && !ended.hidden) {
       document.getElementById(which === 'text' ? 'text-again' : 'again').focus();
+    } else if (window.CooldadWeb && CooldadWeb.focusStart) {
+      CooldadWeb.focusStart();
     }
   }
 
@@ -239,7 +259,12 @@ var CooldadTextView = (() => {
     if (captionsSwitch) captionsSwitch.setAttribute('aria-checked', on ? 'true' : 'false');
   }
 
-  const defaultView = () => (narrow && narrow.matches ? 'text' : 'screen');
+  // The PC screen where its cells are tall enough to read, else the text view.
+  const defaultView = () => {
+    const area = document.getElementById('views');
+    const cell = 16 * Math.min(area.clientWidth / 640, area.clientHeight / 688);
+    return cell < kLegibleCell ? 'text' : 'screen';
+  };
 
   api.init = () => {
     root = document.documentElement;
@@ -260,6 +285,15 @@ var CooldadTextView = (() => {
     }
     if (chosen !== 'text' && chosen !== 'screen') chosen = null;
     setView(chosen || defaultView());
+    // Until the player chooses, the view follows the size of the views' area.
+    const bySize = () => {
+      if (!chosen && root.dataset.view !== defaultView()) setView(defaultView());
+    };
+    if (typeof ResizeObserver === 'function') {
+      new ResizeObserver(bySize).observe(document.getElementById('views'));
+    } else {
+      window.addEventListener('resize', bySize);
+    }
     captionsSwitch = document.getElementById('captions-toggle');
     try {
       setCaptions(sessionStorage.getItem(kCaptionsKey) !== 'off');
@@ -274,11 +308,6 @@ var CooldadTextView = (() => {
         } catch (err) {
           // not remembered beyond this page
         }
-      });
-    }
-    if (narrow) {
-      narrow.addEventListener('change', () => {
-        if (!chosen) setView(defaultView());
       });
     }
     // The switch is one of the page's buttons (#controls): runtime.js keeps the focus where
@@ -297,7 +326,7 @@ var CooldadTextView = (() => {
     });
     // A tap on the text view starts the game, as one on the PC screen does.
     view.addEventListener('pointerdown', () => {
-      if (window.CooldadWeb && CooldadWeb.state === 'start') CooldadWeb.start();
+      if (window.CooldadWeb) CooldadWeb.start();
     });
     document.getElementById('text-again').addEventListener('click', () => location.reload());
     if (typeof ResizeObserver === 'function') new ResizeObserver(follow).observe(view);

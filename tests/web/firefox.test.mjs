@@ -1,0 +1,4 @@
+// The page in Firefox ESR (engines.mjs).
+import {engineTests, launchFirefox} from './engines.mjs';
+
+engineTests(launchFirefox);
