@@ -1,8 +1,8 @@
 // The games these tests start keep the endings they reach in a folder of this test run,
 // never in the collection of the user who runs the tests.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
