@@ -1,6 +1,7 @@
 // cooldad: a branching comic text adventure for the terminal.
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "endings_store.h"
 #include "game/run.h"
 #include "game/wait_for_size.h"
 #include "platform/audio/sdl_audio.h"
@@ -37,8 +39,13 @@ constexpr const char* kHelp =
     "                          with the game's clock; the timer's jump reads it\n"
     "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
     "                          or press P to play plain text in it, q to quit\n"
+    "  --endings               list the endings you have found and exit\n"
     "  --help                  show this help and exit\n"
-    "  --version               show the version and exit\n";
+    "  --version               show the version and exit\n"
+    "\n"
+    "The endings you reach are kept in $XDG_STATE_HOME/cooldad/endings, by default\n"
+    "~/.local/state/cooldad/endings; remove that file to start the collection again.\n"
+    "Games with --fast are not recorded.\n";
 
 struct Options {
   bool plain = false;
@@ -46,6 +53,7 @@ struct Options {
   bool mute = false;
   bool captions = true;
   bool wait_for_size = false;
+  bool endings = false;
   std::optional<int> time_of_day;
 };
 
@@ -93,6 +101,23 @@ int print(const char* text) {
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   if (errno != EPIPE) std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(errno));
   return 1;
+}
+
+// `--endings`: the collection, without a title not yet found.
+int show_endings() {
+  const std::string path = cooldad::endings_path_from_environment();
+  cooldad::EndingsOnDisk collection;
+  if (path.empty()) {
+    collection.problem = "neither XDG_STATE_HOME nor HOME is set, so there is no collection";
+  } else {
+    collection = cooldad::read_endings(path);
+  }
+  const int written = print(
+      cooldad::endings_report(collection.found, cooldad::story_endings(cooldad::story_graph()))
+          .c_str());
+  if (collection.problem.empty() || written != 0) return written;
+  std::fprintf(stderr, "cooldad: %s\n", collection.problem.c_str());
+  return path.empty() ? 0 : 1;
 }
 
 int usage_error(const std::string& message) {
@@ -151,6 +176,8 @@ int main(int argc, char** argv) {
       options.captions = false;
     } else if (arg == "--wait-for-size") {
       options.wait_for_size = true;
+    } else if (arg == "--endings") {
+      options.endings = true;
     } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
       std::string_view value;
       if (arg == "--time-of-day") {
@@ -170,6 +197,7 @@ int main(int argc, char** argv) {
       return usage_error("unknown option '" + std::string(arg) + "'");
     }
   }
+  if (options.endings) return show_endings();
   if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
 
   LateSpeaker speaker;  // outlives the platform
@@ -213,11 +241,19 @@ int main(int argc, char** argv) {
     speaker.start(std::make_unique<cooldad::SdlAudio>());
   }
 
+  // The ending reached goes into the collection, except in games under --fast (scripts).
+  cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+  cooldad::RunHooks hooks;
+  if (plain != nullptr) hooks.observer = &plain->observer();
+  if (!options.fast) {
+    hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
+      recorder.record(ending);
+    };
+  }
+
   int status = 0;
   int signal_number = 0;
   try {
-    cooldad::RunHooks hooks;
-    if (plain != nullptr) hooks.observer = &plain->observer();
     status = cooldad::run_program(*platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
     signal_number = exit.signal;
@@ -239,6 +275,9 @@ int main(int argc, char** argv) {
   if (const std::string why = speaker.problem(); !why.empty()) {
     std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
   }
+  // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
+  const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
+  if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
   // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
   if (plain != nullptr && signal_number == SIGINT) return cooldad::kExitBreak;
   if (signal_number != 0) {

@@ -1,14 +1,27 @@
 // The game in a web page: start screen, the whole run, then the closing screen.
+#include <algorithm>
+
 #include "game/run.h"
+#include "platform/web/web_endings.h"
 #include "platform/web/web_platform.h"
+#include "story/story.h"
 
 int main() {
+  const auto& nodes = cooldad::story_graph().nodes();
+  cooldad::web_endings_setup(static_cast<int>(std::count_if(
+      nodes.begin(), nodes.end(),
+      [](const cooldad::StoryNode* node) { return node->kind == cooldad::Kind::ending; })));
   cooldad::web_wait_for_start();
   int status = 0;
   {
     cooldad::WebPlatform platform;
-    status = cooldad::run_program(platform, cooldad::RunHooks{.observer = &platform.observer()});
+    cooldad::RunHooks hooks{.observer = &platform.observer()};
+    hooks.on_end_screen = [](const cooldad::StoryNode& ending) {
+      cooldad::web_ending_reached(ending.id, ending.title);
+    };
+    status = cooldad::run_program(platform, hooks);
   }
   cooldad::web_show_ended(status);
+  cooldad::web_endings_after_game();
   return status;
 }

@@ -465,9 +465,9 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwnIn80Columns) {
     EXPECT_LE(line.size(), 80U) << line;
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  EXPECT_THAT(options,
-              ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
-                                     "--time-of-day", "--wait-for-size", "--help", "--version"));
+  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
+                                              "--time-of-day", "--wait-for-size", "--endings",
+                                              "--help", "--version"));
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.

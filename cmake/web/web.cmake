@@ -7,7 +7,7 @@
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
 set(COOLDAD_WEB_JS font.js canvas.js keys.js synth.js clock.js waits.js audio.js text_view.js
-  runtime.js)
+  endings.js runtime.js)
 list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
 
 # The console reports its failures and Ctrl+Break by exceptions.
@@ -16,7 +16,7 @@ target_compile_options(cooldad_sim PUBLIC -fexceptions)
 
 add_library(cooldad_web_objects OBJECT
   ${COOLDAD_WEB_SRC}/web_platform.cpp ${CMAKE_SOURCE_DIR}/src/web_main.cpp
-  ${COOLDAD_WEB_SRC}/web_lines.cpp)
+  ${COOLDAD_WEB_SRC}/web_lines.cpp ${COOLDAD_WEB_SRC}/web_endings.cpp)
 target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 
 # The page template, once with the favicon, manifest and service worker beside it and once
@@ -24,6 +24,8 @@ target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 # style sheet goes into both.
 file(READ ${COOLDAD_WEB_SRC}/text_view.css COOLDAD_TEXT_VIEW_CSS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/text_view.css)
+file(READ ${COOLDAD_WEB_SRC}/endings.css COOLDAD_ENDINGS_CSS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${COOLDAD_WEB_SRC}/endings.css)
 set(COOLDAD_FAVICON favicon.ico)
 set(COOLDAD_SERVICE_WORKER sw.js)
 set(COOLDAD_INSTALL_LINKS "<link rel=\"manifest\" href=\"cooldad.webmanifest\">

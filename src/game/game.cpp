@@ -110,6 +110,7 @@ std::string_view Game::run_node(const StoryNode& node) {
     case Kind::ending:
       run_steps(node.then);
       ending_title_ = std::string(node.title);
+      ending_ = &node;
       return kEndScreen;
     case Kind::special:
       if (node.special == Special::portal) {
@@ -140,6 +141,7 @@ void Game::end_screen() {
   console_.write_text("THE ");
   console_.write_text(ending_title_);
   console_.write_line(" END");
+  if (hooks_.on_end_screen && ending_ != nullptr) hooks_.on_end_screen(*ending_);
   sound_.play_tune(kFirstTune);
   console_.write_line("");
   console_.write_line("and yes im aware that the _ ending end is redundant.");

@@ -50,6 +50,7 @@ class Game {
   const RunHooks& hooks_;
   std::string answer_;
   std::string ending_title_;
+  const StoryNode* ending_ = nullptr;  // the ending that led to the end screen
   float dimension_number_ = 0.0F;
 };
 

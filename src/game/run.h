@@ -7,6 +7,7 @@
 
 #include "console/console_observer.h"
 #include "platform/platform.h"
+#include "story/story.h"
 
 namespace cooldad {
 
@@ -17,6 +18,8 @@ inline constexpr int kExitBreak = 130;  // Ctrl+Break
 struct RunHooks {
   ConsoleObserver* observer = nullptr;  // follows the console as a stream of text, if set
   std::function<void(std::string_view node_id)> on_node;  // each node as it is entered
+  // Once, as the end screen of the ending reached begins (its title line is written).
+  std::function<void(const StoryNode& ending)> on_end_screen;
   // At the end of the run, before the console is restored.
   std::function<void(const std::string& ending_title, const Screen& screen)> on_end;
 };

@@ -85,7 +85,7 @@ describe('start screen', () => {
     assert.equal(await focused(), 'start');
     // The page's buttons that show, in order, then back to the start control.
     const buttons = await page.evaluate(
-        () => [...document.querySelectorAll('#controls button')].filter((b) => !b.hidden)
+        () => [...document.querySelectorAll('#controls button')].filter((b) => b.checkVisibility())
                   .map((b) => b.id));
     assert.ok(buttons.includes('view-toggle') && buttons.includes('sound'), buttons.join());
     const order = [];
@@ -273,8 +273,12 @@ describe('crisp screen', () => {
 });
 
 describe('legible below scale 1', () => {
-  // [pixel ratio, window sizes]: laptops at 100 % and 125 %, and small laptops.
-  const setups = [[1, [[1366, 657], [1280, 600], [1024, 600]]], [1.25, [[1536, 730]]]];
+  // [pixel ratio, window sizes]: laptops at 100 %, 125 % and 150 %, and small laptops.
+  const setups = [
+    [1, [[1366, 657], [1280, 600], [1024, 600]]],
+    [1.25, [[1536, 730]]],
+    [1.5, [[1280, 657]]],
+  ];
   test(
       'every lit pixel of the raster tints its footprint on screen, at every size',
       {timeout: 180000}, async (t) => {

@@ -14,4 +14,4 @@ command -v npm >/dev/null || "$root/tools/apt-install.sh" npm
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs desktop.test.mjs phone.test.mjs \
-  text_view.test.mjs firefox.test.mjs webkit.test.mjs
+  text_view.test.mjs firefox.test.mjs webkit.test.mjs endings.test.mjs

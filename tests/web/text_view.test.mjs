@@ -128,7 +128,7 @@ const belowPrompt = (page) => page.evaluate(() => {
 // How many rows the page's buttons take, and those smaller than a 44-px touch target.
 const controlsRow = (page) => page.evaluate(() => {
   const boxes = [...document.querySelectorAll('#controls button')]
-                    .filter((b) => !b.hidden)
+                    .filter((b) => b.checkVisibility())
                     .map((b) => [b.id, b.getBoundingClientRect()]);
   return {
     rows: new Set(boxes.map(([, r]) => Math.round(r.top))).size,

@@ -1,0 +1,194 @@
+// The endings found in this browser, kept in localStorage, beside the screen: a button
+// "Endings found: N of M" opens the list of their titles (an ordered list, in the order
+// found, with the date of each), with a way to forget them after a confirmation. The game
+// reports each end screen it reaches (reached); the collection is saved at once, but the
+// count changes, and a new ending is announced, only when the game is over (gameEnded), so
+// nothing changes beside the screen while a game plays.
+
+var CooldadEndings = (() => {
+  const kKey = 'cooldad.endings';
+  const api = {total: 0, shown: [], pending: null, remembered: true};
+  let memory = [];  // the collection where the browser keeps no storage
+  let el = null;    // the elements, once built
+
+  const validEntry = (e) => e && typeof e.id === 'string' && typeof e.title === 'string' &&
+      typeof e.date === 'string';
+
+  // The collection as stored now. A value this page cannot read is put aside under a key
+  // of its own, never overwritten by a smaller collection.
+  function load() {
+    let raw = null;
+    try {
+      raw = localStorage.getItem(kKey);
+    } catch (err) {
+      api.remembered = false;
+      return memory.slice();
+    }
+    if (raw === null) return [];
+    try {
+      const parsed = JSON.parse(raw);
+      if (Array.isArray(parsed.found)) return parsed.found.filter(validEntry);
+    } catch (err) {
+      // not JSON
+    }
+    try {
+      if (localStorage.getItem(kKey + '.unreadable') === null)
+        localStorage.setItem(kKey + '.unreadable', raw);
+      localStorage.removeItem(kKey);
+    } catch (err) {
+      // left where it is
+    }
+    return [];
+  }
+
+  function save(list) {
+    memory = list.slice();
+    try {
+      localStorage.setItem(kKey, JSON.stringify({found: list}));
+    } catch (err) {
+      api.remembered = false;
+    }
+  }
+
+  function today() {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+  }
+
+  function make(tag, props = {}, children = []) {
+    const node = document.createElement(tag);
+    for (const [k, v] of Object.entries(props)) {
+      if (k === 'text') {
+        node.textContent = v;
+      } else if (k === 'hidden' || k === 'className' || k === 'dateTime') {
+        node[k] = v;
+      } else {
+        node.setAttribute(k, v);
+      }
+    }
+    for (const child of children) node.append(child);
+    return node;
+  }
+
+  function build(host) {
+    el = {host};
+    el.toggle = make('button', {
+      id: 'endings-toggle', type: 'button', 'aria-expanded': 'false',
+      'aria-controls': 'endings-panel',
+    });
+    el.list = make('ol', {id: 'endings-list', 'aria-label': 'Endings found'});
+    el.none = make('p', {id: 'endings-none'});
+    el.note = make('p', {
+      id: 'endings-note', hidden: true,
+      text: 'This browser keeps no storage for this page: the list lasts until it closes.',
+    });
+    el.forget = make('button', {id: 'endings-forget', type: 'button', text: 'Forget these endings'});
+    el.question = make('p', {id: 'endings-question'});
+    el.yes = make('button', {id: 'endings-forget-yes', type: 'button', text: 'Forget them'});
+    el.no = make('button', {id: 'endings-forget-no', type: 'button', text: 'Keep them'});
+    el.confirm = make('div', {
+      id: 'endings-confirm', role: 'group', 'aria-labelledby': 'endings-question', hidden: true,
+    }, [el.question, el.yes, el.no]);
+    el.panel = make('div', {id: 'endings-panel', hidden: true},
+                    [el.none, el.list, el.note, el.forget, el.confirm]);
+    el.news = make('p', {id: 'endings-news', role: 'status'});
+    host.append(el.toggle, el.panel, el.news);
+
+    // Like the page's other buttons, these keep the focus where it was when pressed with a
+    // pointer (in the answer field during a game).
+    host.addEventListener('pointerdown', (e) => {
+      if (e.target.closest('button')) e.preventDefault();
+    });
+    el.toggle.addEventListener('click', () => setOpen(el.panel.hidden));
+    el.forget.addEventListener('click', () => {
+      el.question.textContent = api.shown.length === 1 ?
+          'Forget the ending found in this browser?' :
+          `Forget all ${api.shown.length} endings found in this browser?`;
+      el.confirm.hidden = false;
+      el.forget.hidden = true;
+      el.no.focus();
+    });
+    el.no.addEventListener('click', () => {
+      closeConfirm();
+      el.forget.focus();
+    });
+    el.yes.addEventListener('click', () => {
+      save([]);
+      try {
+        localStorage.removeItem(kKey);
+      } catch (err) {
+        // nothing stored
+      }
+      closeConfirm();
+      render([]);
+      el.news.textContent = 'The endings found are forgotten.';
+      el.toggle.focus();
+    });
+    // Another tab of the page found or forgot an ending.
+    window.addEventListener('storage', (e) => {
+      if (e.key === kKey || e.key === null) render(load());
+    });
+  }
+
+  function closeConfirm() {
+    el.confirm.hidden = true;
+    el.forget.hidden = api.shown.length === 0;
+  }
+
+  function setOpen(open) {
+    el.panel.hidden = !open;
+    el.toggle.setAttribute('aria-expanded', open ? 'true' : 'false');
+    if (!open) closeConfirm();
+  }
+
+  function render(list) {
+    api.shown = list.slice();
+    el.toggle.textContent = `Endings found: ${list.length} of ${api.total}`;
+    el.list.replaceChildren(...list.map((e) => make('li', {}, [
+      make('span', {className: 'endings-title', text: e.title}), ' ',
+      make('time', {dateTime: e.date, text: e.date}),
+    ])));
+    el.list.hidden = list.length === 0;
+    el.none.hidden = list.length > 0;
+    el.none.textContent = `None yet: ${api.total} are waiting to be found.`;
+    el.note.hidden = api.remembered;
+    if (el.confirm.hidden) el.forget.hidden = list.length === 0;
+  }
+
+  // Called by the game (web_endings.cpp) before its start screen, with the story's count.
+  api.setup = (total) => {
+    api.total = total;
+    const host = typeof document !== 'undefined' && document.getElementById('endings');
+    if (!host) return;
+    if (!el) build(host);
+    render(load());
+    host.hidden = false;
+  };
+
+  // An end screen was reached: kept at once, shown when the game is over.
+  api.reached = (id, title) => {
+    const list = load();
+    const isNew = !list.some((e) => e.id === id);
+    if (isNew) {
+      list.push({id, title, date: today()});
+      save(list);
+    }
+    api.pending = {id, title, isNew};
+  };
+
+  api.gameEnded = () => {
+    const pending = api.pending;
+    api.pending = null;
+    if (!el) return;
+    const list = load();
+    render(list);
+    if (pending && pending.isNew) {
+      el.news.textContent =
+          `New ending found: ${pending.title}. Endings found: ${list.length} of ${api.total}.`;
+    }
+  };
+
+  return api;
+})();
+globalThis.CooldadEndings = CooldadEndings;
