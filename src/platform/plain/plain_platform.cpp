@@ -1,16 +1,13 @@
 #include "platform/plain/plain_platform.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <string_view>
 
 #include "console/line_stream.h"

@@ -1,7 +1,6 @@
 #include "platform/terminal/terminal_platform.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -12,13 +11,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string_view>
 
 #include "platform/posix/clock.h"
