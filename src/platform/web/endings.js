@@ -144,7 +144,10 @@ var CooldadEndings = (() => {
 
   function render(list) {
     api.shown = list.slice();
-    el.toggle.textContent = `Endings found: ${list.length} of ${api.total}`;
+    // A narrow column breaks the label after "found:", never inside the count.
+    el.toggle.replaceChildren('Endings found: ',
+                              make('span', {className: 'endings-count',
+                                            text: `${list.length} of ${api.total}`}));
     el.list.replaceChildren(...list.map((e) => make('li', {}, [
       make('span', {className: 'endings-title', text: e.title}), ' ',
       make('time', {dateTime: e.date, text: e.date}),
