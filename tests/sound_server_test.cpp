@@ -17,13 +17,12 @@
 #include <thread>
 
 #include "sound_server_support.h"
+#include "tmux_server.h"
 
 namespace {
 
 using cooldad::command_output;
-using cooldad::read_file;
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Polls until `done` holds or `limit` has passed; returns how long it took, or nothing.
@@ -37,55 +36,44 @@ std::optional<double> within(double limit, const std::function<bool()>& done) {
   }
 }
 
-class SoundServer : public testing::Test {
+class SoundServer : public testing::Test, public cooldad::TmuxServer {
  protected:
+  SoundServer() : TmuxServer("cooldad-sound") {}
   void SetUp() override {
     if (command_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_FALSE(dir().empty());
     const std::string why = server_.start();
     if (why.find("not installed") != std::string::npos) GTEST_SKIP() << why;
     ASSERT_EQ(why, "");
-    dir_ = server_.dir();
   }
-  void TearDown() override {
-    if (pane_) tmux("kill-server");
-  }
+  // The game goes before its sound server.
+  void TearDown() override { close_terminal(); }
 
   [[nodiscard]] std::string server() const { return server_.address(); }
-  std::string tmux(const std::string& args) {
-    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
-                          " 2>&1");
-  }
   // The game in an 80x43 pane; its pid, stderr and exit status go to files. Under the leak
   // checker, what a device thread left waiting on the stopped server holds at exit is not
   // a leak: the game leaves that thread behind on purpose.
   void start_game() {
-    std::ofstream script(dir_ / "pane.sh");
-    script << "cd '" << dir_.string() << "'\n"
+    std::ofstream script(dir() / "pane.sh");
+    script << "cd '" << dir().string() << "'\n"
            << "sh -c 'echo $$ > pid; exec env " << server_.env()
            << " TERM=tmux-256color ASAN_OPTIONS=detect_leaks=0 " << COOLDAD_BINARY
            << " 2> stderr'\necho $? > status.part && mv status.part status\nexec sleep 600\n";
     script.close();
-    tmux("new-session -d -x 80 -y 43 'sh " + (dir_ / "pane.sh").string() + "'");
-    pane_ = true;
+    tmux("new-session -d -x 80 -y 43 'sh " + (dir() / "pane.sh").string() + "'");
   }
-  bool shows(const std::string& text) {
-    return tmux("capture-pane -p").find(text) != std::string::npos;
-  }
-  [[nodiscard]] bool finished() const { return fs::exists(dir_ / "status"); }
-  std::string status() {
-    std::string s = read_file(dir_ / "status");
+  [[nodiscard]] bool finished() const { return has("status"); }
+  [[nodiscard]] std::string status() const {
+    std::string s = file("status");
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  pid_t game() { return static_cast<pid_t>(std::stoi(read_file(dir_ / "pid"))); }
-  std::string stderr_text() { return read_file(dir_ / "stderr"); }
+  [[nodiscard]] pid_t game() const { return static_cast<pid_t>(std::stoi(file("pid"))); }
+  [[nodiscard]] std::string stderr_text() const { return file("stderr"); }
   // The terminal as the shell had it: main screen, cursor shown.
-  void expect_given_back() {
-    std::string flags = tmux("display -p '#{alternate_on} #{cursor_flag}'");
-    EXPECT_EQ(flags, "0 1\n");
-  }
+  void expect_given_back() const { EXPECT_EQ(display("#{alternate_on} #{cursor_flag}"), "0 1"); }
   // F1 (ignored by the line editor) ends the title's pauses early.
-  bool hurry_until(const std::string& text) {
+  [[nodiscard]] bool hurry_until(const std::string& text) const {
     return within(60,
                   [&] {
                     if (shows(text)) return true;
@@ -98,8 +86,6 @@ class SoundServer : public testing::Test {
   void stopped_mid_game(bool signal);
 
   cooldad::PrivateSoundServer server_;
-  fs::path dir_;
-  bool pane_ = false;
 };
 
 const std::string kFirstLine = "GET READY MOTHERFUCKERS";
@@ -109,12 +95,12 @@ TEST_F(SoundServer, StoppedAtStartHoldsUpNeitherTheFirstFrameNorBreakNorTheExit)
   stop_server();
   start_game();
   const auto first_frame = within(10, [&] { return shows(kFirstLine); });
-  ASSERT_TRUE(first_frame) << tmux("capture-pane -p");
+  ASSERT_TRUE(first_frame) << text();
   EXPECT_LT(*first_frame, 1.0);
   tmux("send-keys C-c");
   const auto broke =
       within(10, [&] { return shows("*Break*") && shows("Hit any key to return to system"); });
-  ASSERT_TRUE(broke) << tmux("capture-pane -p");
+  ASSERT_TRUE(broke) << text();
   EXPECT_LT(*broke, 1.0);
   tmux("send-keys x");
   const auto ended = within(10, [&] { return finished(); });
@@ -138,7 +124,7 @@ void SoundServer::stopped_mid_game(bool signal) {
   } else {
     ASSERT_TRUE(hurry_until(kQuestion));
     tmux("send-keys a Enter c Enter b Enter");  // to an ending and the end screen's tunes
-    ASSERT_TRUE(within(60, [&] { return shows("redundant"); })) << tmux("capture-pane -p");
+    ASSERT_TRUE(within(60, [&] { return shows("redundant"); })) << text();
   }
   // The end screen's tunes, or the title's last tones, still sound: the device is open.
   stop_server();
@@ -147,7 +133,7 @@ void SoundServer::stopped_mid_game(bool signal) {
     kill(game(), SIGTERM);
   } else {
     // The last line is read once the tunes are nearly over.
-    ASSERT_TRUE(within(30, [&] { return shows("redundant.\n?"); })) << tmux("capture-pane -p");
+    ASSERT_TRUE(within(30, [&] { return shows("redundant.\n?"); })) << text();
     tmux("send-keys Enter");
   }
   const auto ended = within(10, [&] { return finished(); });

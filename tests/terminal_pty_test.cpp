@@ -315,10 +315,10 @@ TEST_F(PtyTest, ShrinkingBelowTheModeShowsANoticeAndGrowingBackRedraws) {
 
   tmux("resize-window -x 70 -y 30");
   EXPECT_TRUE(eventually([&] {
-    const std::string text = tmux("capture-pane -p");
-    return text.find("Please make this terminal at least 80x43") != std::string::npos &&
-           text.find("(it is 70x30 now)") != std::string::npos;
-  })) << tmux("capture-pane -p");
+    const std::string screen = text();
+    return screen.find("Please make this terminal at least 80x43") != std::string::npos &&
+           screen.find("(it is 70x30 now)") != std::string::npos;
+  })) << text();
 
   tmux("resize-window -x 90 -y 45");
   EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
