@@ -3,21 +3,18 @@
 // why not) while ten of them end at once.
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "child_game.h"
 #include "ending_routes.h"
 #include "endings_store.h"
 #include "game/run.h"
@@ -240,108 +237,6 @@ TEST(EndScreenObserver, IsToldOnceWithTheEndingReachedAsItsEndScreenBegins) {
 
 // ---- The game as a process, in real time.
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-// The game as a child with `env` as its whole environment, typed lines through a pipe and
-// its transcript read back; as an unprivileged user where asked and the tests run as root.
-class Game {
- public:
-  Game(const std::vector<std::string>& args, const std::vector<std::string>& env,
-       bool unprivileged = false) {
-    int in[2] = {};
-    int out[2] = {};
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    std::string err_template = ::testing::TempDir() + "cooldad_endings_err_XXXXXX";
-    const int err = mkstemp(err_template.data());
-    err_path_ = err_template;
-    std::vector<char*> argv = {const_cast<char*>(COOLDAD_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err, 2);
-      for (const int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
-      if (unprivileged && geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-      }
-      execve(COOLDAD_BINARY, argv.data(), envp.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err);
-    to_game_ = in[1];
-    from_game_ = out[0];
-  }
-  ~Game() {
-    if (!reaped_) {
-      kill(pid_, SIGKILL);
-      finish();
-    }
-    if (to_game_ >= 0) close(to_game_);
-    std::remove(err_path_.c_str());
-  }
-  Game(const Game&) = delete;
-  Game& operator=(const Game&) = delete;
-
-  void type(const std::string& text) {
-    EXPECT_EQ(write(to_game_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // Reads what the game has written so far, waiting at most `ms`.
-  void read_some(int ms) {
-    pollfd fd{from_game_, POLLIN, 0};
-    if (poll(&fd, 1, ms) <= 0) return;
-    char buffer[4096];
-    const ssize_t n = read(from_game_, buffer, sizeof buffer);
-    if (n > 0) out_.append(buffer, static_cast<std::size_t>(n));
-  }
-  // How many answers the game has asked for so far.
-  [[nodiscard]] std::size_t prompts() const {
-    std::size_t count = 0;
-    for (std::size_t at = out_.find("\n? "); at != std::string::npos;
-         at = out_.find("\n? ", at + 1))
-      ++count;
-    return count;
-  }
-  [[nodiscard]] bool waits_for_answer(std::size_t number) const {
-    return prompts() == number && out_.size() >= 2 && out_.compare(out_.size() - 2, 2, "? ") == 0;
-  }
-  Outcome finish() {
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(from_game_, buffer, sizeof buffer)) > 0)
-      out_.append(buffer, static_cast<std::size_t>(n));
-    close(from_game_);
-    int wstatus = 0;
-    waitpid(pid_, &wstatus, 0);
-    reaped_ = true;
-    Outcome o;
-    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    o.out = out_;
-    o.err = read_file(err_path_);
-    return o;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int to_game_ = -1;
-  int from_game_ = -1;
-  std::string err_path_;
-  std::string out_;
-};
-
 std::string answers_text(const std::vector<std::string>& answers) {
   std::string text;
   for (const std::string& a : answers) text += a + "\n";
@@ -354,7 +249,7 @@ const routes::Ending& route_to(std::string_view id) {
 }
 
 Outcome endings_listing(const std::vector<std::string>& env) {
-  Game listing({"--endings"}, env);
+  ChildGame listing({"--endings"}, env);
   return listing.finish();
 }
 
@@ -409,12 +304,12 @@ TEST(EndingsInRealTime, APlainGameRecordsItsEndingOrSaysInOneLineWhyNot) {
   // Every case plays the typical path at once; a pause-free route still takes a minute.
   const routes::Ending& route = route_to("ending_javascript");
   std::vector<fs::path> bases;
-  std::vector<std::unique_ptr<Game>> games;
+  std::vector<std::unique_ptr<ChildGame>> games;
   for (const Case& c : cases) {
     bases.push_back(scratch_folder());
     c.prepare(bases.back());
-    games.push_back(std::make_unique<Game>(std::vector<std::string>{"--plain", "--mute"},
-                                           c.env(bases.back()), c.unprivileged));
+    games.push_back(std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"},
+                                                c.env(bases.back()), c.unprivileged));
     games.back()->type(answers_text(concat(route.answers, {""})));
   }
   std::string typical;
@@ -468,9 +363,10 @@ TEST(EndingsInRealTime, TenGamesThatReachTheirEndScreensAtOnceAreAllRecorded) {
   ASSERT_EQ(chosen.size(), 10U);
   const fs::path base = scratch_folder();
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string()};
-  std::vector<std::unique_ptr<Game>> games;
+  std::vector<std::unique_ptr<ChildGame>> games;
   for (const routes::Ending* e : chosen) {
-    games.push_back(std::make_unique<Game>(std::vector<std::string>{"--plain", "--mute"}, env));
+    games.push_back(
+        std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env));
     std::vector<std::string> first(e->answers.begin(), e->answers.end() - 1);
     games.back()->type(answers_text(first));
   }
@@ -507,7 +403,7 @@ TEST(EndingsInRealTime, TenGamesThatReachTheirEndScreensAtOnceAreAllRecorded) {
 TEST(EndingsInRealTime, FastGamesRecordNothing) {
   const fs::path base = scratch_folder();
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string(), "HOME=" + base.string()};
-  Game game({"--plain", "--fast"}, env);
+  ChildGame game({"--plain", "--fast"}, env);
   game.type(answers_text(concat(route_to("ending_javascript").answers, {""})));
   const Outcome o = game.finish();
   EXPECT_EQ(o.status, 0);

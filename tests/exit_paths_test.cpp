@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "process_support.h"
+#include "tmux_server.h"
 
 namespace {
 
@@ -149,66 +150,34 @@ bool process_left(pid_t pid) {
 }
 
 // One tmux server of the case's own with one pane running the job shell.
-class Pane {
+class Pane : public cooldad::TmuxServer {
  public:
-  Pane(const std::string& name, int cols, int rows, bool nohup = false) {
-    std::string pattern = (fs::temp_directory_path() / ("cooldad-exit-" + name + "-XXXXXX"));
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    dir_ = pattern;
+  Pane(const std::string& name, int cols, int rows, bool nohup = false)
+      : TmuxServer("cooldad-exit-" + name) {
+    if (dir().empty()) return;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string program = "env TERM=tmux-256color SDL_AUDIODRIVER=dummy ";
-    program += std::string(kJobShellDir) + "='" + dir_.string() + "' ";
+    program += std::string(kJobShellDir) + "='" + dir().string() + "' ";
     if (nohup) program += std::string(kJobShellNohup) + "=1 ";
     program += "'" + self + "'";
-    command("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" +
-            program + "\"");
+    tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" +
+         program + "\"");
     const std::string pid = display("#{pane_pid}");
     if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos) {
       shell_ = std::stoi(pid);
     }
   }
-  ~Pane() {
-    close_terminal();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
 
-  [[nodiscard]] std::string tmux(const std::string& args) const {
-    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
-                          " 2>&1");
-  }
-  void command(const std::string& args) const {
-    [[maybe_unused]] const std::string out = tmux(args);
-  }
-  void keys(const std::string& keys) const { command("send-keys " + keys); }
-  [[nodiscard]] std::string text() const { return tmux("capture-pane -p"); }
-  [[nodiscard]] std::string cells() const { return tmux("capture-pane -p -e -N"); }
-  [[nodiscard]] bool shows(const std::string& s) const {
-    return text().find(s) != std::string::npos;
-  }
-  [[nodiscard]] std::string display(const std::string& format) const {
-    std::string out = tmux("display -p '" + format + "'");
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  [[nodiscard]] std::string file(const std::string& name) const { return read_file(dir_ / name); }
-  [[nodiscard]] bool has(const std::string& name) const { return fs::exists(dir_ / name); }
-  void touch(const std::string& name) const { std::ofstream(dir_ / name).close(); }
+  void keys(const std::string& keys) const { tmux("send-keys " + keys); }
+  void touch(const std::string& name) const { std::ofstream(dir() / name).close(); }
   [[nodiscard]] pid_t game() const {
     const std::string pid = file("pid");
     return pid.empty() ? -1 : std::stoi(pid);
   }
   [[nodiscard]] pid_t shell() const { return shell_; }
   [[nodiscard]] bool finished() const { return has("status"); }
-  void close_terminal() {
-    if (open_) command("kill-server");
-    open_ = false;
-  }
 
  private:
-  fs::path dir_;
-  bool open_ = true;
   pid_t shell_ = -1;
 };
 
@@ -284,12 +253,12 @@ void finish(Pane& p, Row& row, bool terminal_open = true) {
 
 // A resize below 80x43 and back: the notice, then the screen as it was.
 void shrink_and_grow(const Pane& p, Row& row, const std::string& before) {
-  p.command("resize-window -x 70 -y 30");
+  p.tmux("resize-window -x 70 -y 30");
   if (!eventually([&] { return p.shows("Please make this terminal at least 80x43"); })) {
     row.problem = "no notice at 70x30";
     return;
   }
-  p.command("resize-window -x 80 -y 43");
+  p.tmux("resize-window -x 80 -y 43");
   row.redrawn = eventually([&] { return p.cells() == before; }, 5);
   if (!row.redrawn) row.problem = "not redrawn:\n" + p.text();
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_game.h"
 #include "ending_routes.h"
 #include "game/game.h"
 #include "play_support.h"
@@ -26,13 +27,6 @@ namespace cooldad {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or -1 after a signal
-  int signal = 0;
-};
 
 std::string scratch_file(const std::string& contents) {
   std::string path = ::testing::TempDir() + "cooldad_plain_XXXXXX";
@@ -54,11 +48,6 @@ std::string scratch_file(const std::string& contents) {
   argv.push_back(nullptr);
   execv(COOLDAD_BINARY, argv.data());
   _exit(127);
-}
-
-void decode(int wstatus, Outcome& o) {
-  if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
 }
 
 // Runs the game to its end with `input` as standard input (a file) and the descriptors of
@@ -102,92 +91,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-// The game as a child with pipes on both ends, for what happens while it waits.
-class LiveGame {
- public:
-  explicit LiveGame(const std::vector<std::string>& args) {
-    int in[2] = {};
-    int out[2] = {};
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    err_path_ = scratch_file("");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
-      dup2(err, 2);
-      for (const int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
-      exec_game(args);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_game_ = in[1];
-    from_game_ = out[0];
-  }
-  ~LiveGame() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      finish();
-    }
-    if (to_game_ >= 0) close(to_game_);
-    if (from_game_ >= 0) close(from_game_);
-    std::remove(err_path_.c_str());
-  }
-  LiveGame(const LiveGame&) = delete;
-  LiveGame& operator=(const LiveGame&) = delete;
-
-  void type(const std::string& text) {
-    ASSERT_EQ(write(to_game_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // Reads the transcript until it ends with `tail`; false if the game stopped or took
-  // longer than a generous guard against a hang.
-  bool read_until(const std::string& tail) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out_.size() < tail.size() ||
-           out_.compare(out_.size() - tail.size(), tail.size(), tail) != 0) {
-      pollfd fd{from_game_, POLLIN, 0};
-      if (std::chrono::steady_clock::now() > give_up || poll(&fd, 1, 100) < 0) return false;
-      if ((fd.revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(from_game_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      out_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  void close_output() {
-    close(from_game_);
-    from_game_ = -1;
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  // Waits for the game to end; the rest of its transcript is read first.
-  Outcome finish() {
-    if (from_game_ >= 0) {
-      char buffer[4096];
-      ssize_t n = 0;
-      while ((n = read(from_game_, buffer, sizeof buffer)) > 0)
-        out_.append(buffer, static_cast<std::size_t>(n));
-    }
-    Outcome o;
-    int wstatus = 0;
-    waitpid(pid_, &wstatus, 0);
-    reaped_ = true;
-    decode(wstatus, o);
-    o.out = out_;
-    o.err = read_file(err_path_);
-    return o;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  int to_game_ = -1;
-  int from_game_ = -1;
-  std::string err_path_;
-  std::string out_;
-};
 
 const Answers kTypical = {"a", "c", "b", ""};
 constexpr const char* kInputEnded =
@@ -473,7 +376,7 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwnIn80Columns) {
 // In real time a pause lasts its time, unless a line is typed during it.
 TEST(PlainMode, ALineTypedDuringARealPauseEndsIt) {
   using Clock = std::chrono::steady_clock;
-  LiveGame game({"--plain", "--mute"});
+  ChildGame game({"--plain", "--mute"});
   ASSERT_TRUE(game.read_until("ITS QUORVAN 2017\n"));  // a pause of 2 seconds begins
   const Clock::time_point typed = Clock::now();
   game.type("a\n");
@@ -571,7 +474,7 @@ TEST(PlainMode, AWaitingPromptIsShownAgainAfterAContinue) {
 }
 
 TEST(PlainMode, BreakWritesBreakAndExits130) {
-  LiveGame game({"--plain", "--fast"});
+  ChildGame game({"--plain", "--fast"});
   ASSERT_TRUE(game.read_until("(D) neither cool nor dad\n? "));
   game.signal(SIGINT);
   const Outcome o = game.finish();
@@ -583,7 +486,7 @@ TEST(PlainMode, BreakWritesBreakAndExits130) {
 TEST(PlainMode, TermAndHangupEndTheGameByTheSignal) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
-    LiveGame game({"--plain", "--fast"});
+    ChildGame game({"--plain", "--fast"});
     ASSERT_TRUE(game.read_until("? "));
     game.signal(sig);
     const Outcome o = game.finish();
@@ -593,7 +496,7 @@ TEST(PlainMode, TermAndHangupEndTheGameByTheSignal) {
 }
 
 TEST(PlainMode, AClosedOutputEndsTheGameQuietlyWithStatus1) {
-  LiveGame game({"--plain", "--fast"});
+  ChildGame game({"--plain", "--fast"});
   ASSERT_TRUE(game.read_until("? "));
   game.close_output();
   game.type("a\n");  // the next question has nowhere to go

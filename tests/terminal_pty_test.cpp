@@ -25,10 +25,10 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/terminal/probe/probe_scenes.h"
 #include "platform/terminal/terminal_colors.h"
+#include "process_support.h"
+#include "tmux_server.h"
 
 namespace cooldad {
-#include "process_support.h"
-
 namespace {
 
 using cooldad::command_output;
@@ -148,61 +148,43 @@ std::string differences(const std::string& capture, const Screen& model, int col
   return report;
 }
 
-// A tmux server of our own (socket in a scratch directory) with one pane.
-class PtyTest : public ::testing::Test {
+// A tmux server of our own with one pane.
+class PtyTest : public ::testing::Test, public TmuxServer {
  protected:
+  PtyTest() : TmuxServer("cooldad-pty") {}
   void SetUp() override {
     if (command_output("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "cooldad-pty-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    if (started_) tmux("kill-server");
-    fs::remove_all(dir_);
-  }
-
-  std::string tmux(const std::string& args) {
-    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
-                          " 2>&1");
+    ASSERT_FALSE(dir().empty());
   }
 
   // Runs `body` in a pane of cols x rows with the probe as "$PROBE"; the pane records the
   // terminal settings before and after in files and then stays open.
   void start(const std::string& body, int cols = 80, int rows = 43,
              const std::string& shell_name = "sh") {
-    std::ofstream script(dir_ / "pane.sh");
-    script << "cd '" << dir_.string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\nGAME='"
+    std::ofstream script(dir() / "pane.sh");
+    script << "cd '" << dir().string() << "'\nPROBE='" << COOLDAD_TERMINAL_PROBE << "'\nGAME='"
            << COOLDAD_BINARY << "'\n"
            << "stty -g > before\n"
            << body << "\nstatus=$?\nstty -g > after\necho $status > status\nexec sleep 600\n";
     script.close();
     tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " '" +
-         shell_name + " " + (dir_ / "pane.sh").string() + "' \\; pipe-pane -o 'cat >> " +
-         (dir_ / "bytes").string() + "'");
-    started_ = true;
+         shell_name + " " + (dir() / "pane.sh").string() + "' \\; pipe-pane -o 'cat >> " +
+         (dir() / "bytes").string() + "'");
   }
 
-  std::string log() { return read_file(dir_ / "log"); }
+  std::string log() { return file("log"); }
   bool logged(const std::string& line) { return log().find(line + "\n") != std::string::npos; }
   std::string status() {
-    std::string text = read_file(dir_ / "status");
+    std::string text = file("status");
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  bool finished() { return fs::exists(dir_ / "status") && !status().empty(); }
-  std::string pane(const std::string& format) {
-    std::string text = tmux("display -p '" + format + "'");
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  std::string capture() { return tmux("capture-pane -p -e -N"); }
+  bool finished() { return has("status") && !status().empty(); }
   // Waits for the pane to show `model`; returns the differences left if it never does.
   std::string shows(const Screen& model, int colors) {
     std::string left;
     eventually([&] {
-      left = differences(capture(), model, colors);
+      left = differences(cells(), model, colors);
       return left.empty();
     });
     return left;
@@ -214,14 +196,11 @@ class PtyTest : public ::testing::Test {
   }
   // The terminal as the user had it: settings, main screen, cursor shown, keypad mode off.
   void expect_given_back() {
-    EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
-    EXPECT_FALSE(read_file(dir_ / "before").empty());
-    EXPECT_EQ(pane("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"),
+    EXPECT_EQ(file("before"), file("after"));
+    EXPECT_FALSE(file("before").empty());
+    EXPECT_EQ(display("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"),
               "0 1 0 0");
   }
-
-  fs::path dir_;
-  bool started_ = false;
 };
 
 struct TermCase {
@@ -239,18 +218,18 @@ TEST_P(PtyScenes, ShowsEachScreenAsTheModelSaysAndGivesTheTerminalBack) {
   start(std::string("TERM=") + param.term + " \"$PROBE\" log");
   ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
   EXPECT_EQ(shows(probe::probe_scene(1), param.colors), "");
-  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "1 0");
+  EXPECT_EQ(display("#{alternate_on} #{cursor_flag}"), "1 0");
 
   tmux("send-keys n");
   ASSERT_TRUE(eventually([&] { return logged("shown 2"); })) << log();
   EXPECT_EQ(shows(probe::probe_scene(2), param.colors), "");
-  EXPECT_EQ(pane("#{cursor_x} #{cursor_y} #{cursor_flag}"), "2 13 1");
+  EXPECT_EQ(display("#{cursor_x} #{cursor_y} #{cursor_flag}"), "2 13 1");
 
   tmux("send-keys n");
   ASSERT_TRUE(eventually([&] { return logged("shown 3"); })) << log();
   EXPECT_EQ(shows(probe::probe_scene(3), param.colors), "");
   // Column 81, just after the last column was written, shows on column 80.
-  EXPECT_EQ(pane("#{cursor_x} #{cursor_y} #{cursor_flag}"), "79 41 1");
+  EXPECT_EQ(display("#{cursor_x} #{cursor_y} #{cursor_flag}"), "79 41 1");
 
   tmux("send-keys q");
   ASSERT_TRUE(eventually([&] { return finished(); })) << log();
@@ -272,7 +251,7 @@ TEST_F(PtyTest, ConsoleScreensAndLineEditingReachTheTerminal) {
   start("TERM=tmux-256color \"$PROBE\" log --console");
   ASSERT_TRUE(eventually([&] { return logged("shown scene"); })) << log();
   EXPECT_EQ(shows(expected.screen(), 256), "");
-  EXPECT_EQ(pane("#{cursor_flag}"), "0");
+  EXPECT_EQ(display("#{cursor_flag}"), "0");
 
   // Overwrite mode: "Bpb", back two, "o" over the "p".
   tmux("send-keys x");
@@ -344,7 +323,7 @@ TEST_F(PtyTest, ShrinkingBelowTheModeShowsANoticeAndGrowingBackRedraws) {
   tmux("resize-window -x 90 -y 45");
   EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
   // Beyond the model (shown at the top left) nothing but blanks in the terminal's own colours.
-  const auto rows = parse_capture(capture());
+  const auto rows = parse_capture(cells());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = r < kRows ? kCols : 0; c < rows[r].size(); ++c) {
       EXPECT_TRUE(rows[r][c].ch == ' ' && rows[r][c].bg == -1)
@@ -366,7 +345,7 @@ TEST_F(PtyTest, TooSmallAtStartAsksTheTerminalToGrowThenRefuses) {
   ASSERT_TRUE(eventually([&] { return finished(); })) << log();
   EXPECT_EQ(status(), "1");
   EXPECT_TRUE(logged("too small")) << log();
-  EXPECT_NE(read_file(dir_ / "bytes").find("\033[8;43;80t"), std::string::npos);
+  EXPECT_NE(file("bytes").find("\033[8;43;80t"), std::string::npos);
   expect_given_back();
 }
 
@@ -380,16 +359,16 @@ TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   tmux("send-keys C-z");
   // The shell creates the file before stty has written into it.
   ASSERT_TRUE(eventually([&] {
-    const std::string during = read_file(dir_ / "during");
+    const std::string during = file("during");
     return !during.empty() && during.back() == '\n';
   })) << log();
-  EXPECT_EQ(read_file(dir_ / "stopped"), "148\n");  // stopped by SIGTSTP
-  EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "during"));
-  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(file("stopped"), "148\n");  // stopped by SIGTSTP
+  EXPECT_EQ(file("before"), file("during"));
+  EXPECT_EQ(display("#{alternate_on} #{cursor_flag}"), "0 1");
 
-  std::ofstream(dir_ / "go").close();
+  std::ofstream(dir() / "go").close();
   EXPECT_EQ(shows(probe::probe_scene(1), 256), "");
-  EXPECT_EQ(pane("#{alternate_on} #{cursor_flag}"), "1 0");
+  EXPECT_EQ(display("#{alternate_on} #{cursor_flag}"), "1 0");
   tmux("send-keys n");
   EXPECT_TRUE(eventually([&] { return logged("shown 2"); })) << log();
   tmux("send-keys q");
@@ -478,7 +457,7 @@ TEST_P(PtyStrayInput, EscapeSequencesInAReadLeaveTheAnswerAsTyped) {
   };
   start(std::string("TERM=") + GetParam() + " \"$PROBE\" log --console");
   ASSERT_TRUE(eventually([&] { return logged("shown scene"); })) << log();
-  EXPECT_EQ(pane("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(display("#{mouse_any_flag}"), "0");
   // Esc alone still erases what was typed before it.
   tmux("send-keys x");
   tmux("send-keys -l zz");
@@ -500,7 +479,7 @@ TEST_P(PtyStrayInput, EscapeSequencesInAReadLeaveTheAnswerAsTyped) {
     legend += std::string(1, static_cast<char>('a' + i)) + " then " + strays[i].name + "\n";
   }
   EXPECT_EQ(answer, "abcdefghpaste") << legend;
-  EXPECT_EQ(pane("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(display("#{mouse_any_flag}"), "0");
   tmux("send-keys q");
   ASSERT_TRUE(eventually([&] { return finished(); })) << log();
   EXPECT_EQ(status(), "0");
@@ -518,18 +497,17 @@ TEST_F(PtyTest, TerminalWithoutCursorAddressingIsRefusedUntouched) {
   start("TERM=dumb \"$GAME\" 2> err");
   ASSERT_TRUE(eventually([&] { return finished(); }));
   EXPECT_EQ(status(), "1");
-  EXPECT_EQ(read_file(dir_ / "err"),
+  EXPECT_EQ(file("err"),
             "cooldad: cannot drive this terminal (TERM=dumb): it has no cursor addressing and no "
             "screen clear; cooldad --plain plays on any terminal\n");
-  EXPECT_EQ(read_file(dir_ / "bytes"), "");
-  EXPECT_EQ(read_file(dir_ / "before"), read_file(dir_ / "after"));
+  EXPECT_EQ(file("bytes"), "");
+  EXPECT_EQ(file("before"), file("after"));
 }
 
 TEST_F(PtyTest, ClosedTerminalEndsTheReadInsteadOfSpinning) {
   start("trap '' HUP\nTERM=tmux-256color \"$PROBE\" log");
   ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
-  tmux("kill-server");
-  started_ = false;
+  close_terminal();
   EXPECT_TRUE(eventually([&] { return logged("exit 3"); })) << log();
   EXPECT_EQ(log().substr(log().find("shown 1\n") + 8), "key closed\nexit 3\n");
 }

@@ -3,11 +3,9 @@
 #include "game/wait_for_size.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -15,11 +13,10 @@
 
 #include "platform/sim/play/play.h"
 #include "process_support.h"
+#include "tmux_server.h"
 
 namespace cooldad {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr TermSize kNeed{43, 80};
 constexpr TermSize kMenuTerminal{24, 80};
@@ -172,45 +169,23 @@ TEST(WaitForSize, MessageFitsNarrowTerminals) {
 // The game in a tmux pane of the test's own: `sh -c` starts it with the option and records
 // its standard error and exit status in the pane's scratch directory. The shell outlives the
 // terminal's hangup to record them, and ends when the terminal is gone.
-class GamePane {
+class GamePane : public TmuxServer {
  public:
-  GamePane(int cols, int rows) {
-    std::string pattern = fs::temp_directory_path() / "cooldad-wait-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    dir_ = pattern;
-    std::ofstream(dir_ / "pane.sh") << "trap '' HUP\n"
-                                    << "TERM=tmux-256color SDL_AUDIODRIVER=dummy '"
-                                    << COOLDAD_BINARY << "' --wait-for-size 2>stderr\n"
-                                    << "echo $? >status\n"
-                                    << "read x\n";
-    tmux("new-session -d -c '" + dir_.string() + "' -x " + std::to_string(cols) + " -y " +
+  GamePane(int cols, int rows) : TmuxServer("cooldad-wait") {
+    if (dir().empty()) return;
+    std::ofstream(dir() / "pane.sh") << "trap '' HUP\n"
+                                     << "TERM=tmux-256color SDL_AUDIODRIVER=dummy '"
+                                     << COOLDAD_BINARY << "' --wait-for-size 2>stderr\n"
+                                     << "echo $? >status\n"
+                                     << "read x\n";
+    tmux("new-session -d -c '" + dir().string() + "' -x " + std::to_string(cols) + " -y " +
          std::to_string(rows) + " 'sh pane.sh'");
   }
-  ~GamePane() {
-    tmux("kill-server");
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  GamePane(const GamePane&) = delete;
-  GamePane& operator=(const GamePane&) = delete;
 
-  // NOLINTNEXTLINE(modernize-use-nodiscard): commands are sent for their effect too
-  std::string tmux(const std::string& args) const {
-    return command_output("tmux -S '" + (dir_ / "sock").string() + "' -f /dev/null " + args +
-                          " 2>&1");
-  }
-  [[nodiscard]] std::string text() const { return tmux("capture-pane -p"); }
-  [[nodiscard]] bool shows(const std::string& s) const {
-    return text().find(s) != std::string::npos;
-  }
-  [[nodiscard]] bool ended() const { return fs::exists(dir_ / "status"); }
-  [[nodiscard]] std::string status() const { return read_file(dir_ / "status"); }
-  [[nodiscard]] std::string stderr_text() const { return read_file(dir_ / "stderr"); }
-  [[nodiscard]] std::string flags() const {
-    return tmux("display -p '#{alternate_on} #{cursor_flag}'");
-  }
-
- private:
-  fs::path dir_;
+  [[nodiscard]] bool ended() const { return has("status"); }
+  [[nodiscard]] std::string status() const { return file("status"); }
+  [[nodiscard]] std::string stderr_text() const { return file("stderr"); }
+  [[nodiscard]] std::string flags() const { return display("#{alternate_on} #{cursor_flag}"); }
 };
 
 const std::string kMessage = "cooldad needs a terminal of at least 80x43.";
@@ -236,14 +211,14 @@ TEST(WaitForSizePty, MenuSizedTerminalShowsTheChoicesAndFollowsThem) {
   plain.tmux("send-keys P");
   EXPECT_TRUE(eventually([&] { return plain.shows(kTitleFirstLine); })) << plain.text();
   EXPECT_FALSE(plain.shows(kMessage)) << plain.text();
-  EXPECT_EQ(plain.flags(), "0 1\n");
+  EXPECT_EQ(plain.flags(), "0 1");
 
   // q: exit 0, the terminal back as it was, nothing on standard error.
   quit.tmux("send-keys q");
   ASSERT_TRUE(eventually([&] { return quit.ended(); })) << quit.text();
   EXPECT_EQ(quit.status(), "0\n");
   EXPECT_EQ(quit.stderr_text(), "");
-  EXPECT_EQ(quit.flags(), "0 1\n");
+  EXPECT_EQ(quit.flags(), "0 1");
 
   // A game that started after the wait has no size problem to report when it ends.
   resized.tmux("kill-session");

@@ -14,7 +14,7 @@ import assert from 'node:assert/strict';
 
 import puppeteer from 'puppeteer-core';
 
-import {buildDir, serve} from './page.mjs';
+import {buildDir, definePaletteCount, serve} from './page.mjs';
 import {Builder, By, Key} from 'selenium-webdriver';
 
 // A child process that is killed, with its process group, when the test run ends.
@@ -227,7 +227,8 @@ export async function answerInField(page, text) {
 
 // Lit pixels of the canvas in a screenshot (base64 PNG of the viewport) that are none of the
 // sixteen colours: {lit, off, device}.
-export function offPalette(page, png) {
+export async function offPalette(page, png) {
+  await definePaletteCount(page);
   return page.evaluate(async (b64) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
@@ -241,15 +242,7 @@ export function offPalette(page, png) {
     const [x, y] = [Math.round(box.left * dpr), Math.round(box.top * dpr)];
     const [w, h] = [Math.round(box.width * dpr), Math.round(box.height * dpr)];
     const data = ctx.getImageData(x, y, w, h).data;
-    const palette = new Set(COOLDAD_PALETTE);
-    let lit = 0;
-    let off = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-      if (rgb === 0) continue;
-      ++lit;
-      if (!palette.has(rgb)) ++off;
-    }
+    const {lit, off} = countOffPalette(data);
     return {lit, off, device: [w, h], shot: [bitmap.width, bitmap.height]};
   }, png);
 }

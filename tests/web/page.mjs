@@ -155,11 +155,32 @@ export async function busyShare(page, ms) {
   return share;
 }
 
+// Defines countOffPalette(data) in the page, for the functions it evaluates: of the pixels in
+// RGBA `data`, how many are lit (not black) and how many of those are none of the sixteen
+// colours: {lit, off}. Takes any page with evaluate(fn).
+export function definePaletteCount(page) {
+  return page.evaluate(() => {
+    window.countOffPalette = (data) => {
+      const palette = new Set(COOLDAD_PALETTE);
+      let lit = 0;
+      let off = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        if (rgb === 0) continue;
+        ++lit;
+        if (!palette.has(rgb)) ++off;
+      }
+      return {lit, off};
+    };
+  });
+}
+
 // Where a screenshot of the canvas has lit pixels that are none of the sixteen text
 // colours: {lit, off, share} (share = off / lit), and the canvas's size in CSS and device px.
 export async function offPaletteShare(page) {
   const box = await page.locator('#canvas').boundingBox();
   const png = await page.screenshot({clip: box, scale: 'device'});
+  await definePaletteCount(page);
   return page.evaluate(async ([b64, css]) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(
@@ -169,15 +190,7 @@ export async function offPaletteShare(page) {
     const ctx = canvas.getContext('2d');
     ctx.drawImage(bitmap, 0, 0);
     const data = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const palette = new Set(COOLDAD_PALETTE);
-    let lit = 0;
-    let off = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-      if (rgb === 0) continue;
-      ++lit;
-      if (!palette.has(rgb)) ++off;
-    }
+    const {lit, off} = countOffPalette(data);
     return {
       lit,
       off,

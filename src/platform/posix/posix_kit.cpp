@@ -59,7 +59,7 @@ ClosedStandardStreams fill_closed_standard_streams() {
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) close(opened);
   }
-  return {closed[0], closed[1], closed[2]};
+  return {closed[0], closed[1]};
 }
 
 SignalTrap::SignalTrap(const Options& options, std::string& error) {

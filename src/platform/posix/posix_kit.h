@@ -14,13 +14,13 @@
 
 namespace cooldad {
 
-// Which of descriptors 0-2 were closed when the program started. Each one found closed is
-// opened on /dev/null, so that no file, socket or pipe opened later takes its number (and
-// the game's output or its wait goes to the wrong place).
+// Whether standard input and output were closed when the program started. Each of
+// descriptors 0-2 found closed is opened on /dev/null, so that no file, socket or pipe opened
+// later takes its number (and the game's output or its wait goes to the wrong place); a
+// closed standard error needs nothing more, what is said there is lost as it would have been.
 struct ClosedStandardStreams {
   bool input = false;
   bool output = false;
-  bool error = false;
 };
 ClosedStandardStreams fill_closed_standard_streams();
 
