@@ -257,7 +257,9 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   const bool chosen = env("SDL_AUDIODRIVER") != nullptr;
   const bool reachable = env("XDG_RUNTIME_DIR") != nullptr || env("PULSE_SERVER") != nullptr;
   if (!chosen && reachable) d.output = make_pulse_output();
-  d.skip_server_in_sdl = !chosen;  // the game's own stream tried it, or there is none
+  // SDL's pulseaudio driver only where the game's own stream cannot try the server (a build
+  // without libpulse); never where that stream tried it, or where no server can be reached.
+  d.skip_server_in_sdl = !chosen && (d.output != nullptr || !reachable);
   // Before any thread of ours or of the sound libraries runs.
   if (d.output == nullptr) {
     setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
