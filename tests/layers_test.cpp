@@ -128,15 +128,15 @@ std::vector<std::string> layer_violations(const Sources& sources) {
   // a cycle.
   std::map<std::string, std::set<std::string>> reach;
   for (const auto& [folder, next] : folder_edges) {
-    std::vector<std::string> todo(next.begin(), next.end());
+    std::vector<std::string> unvisited(next.begin(), next.end());
     std::set<std::string>& seen = reach[folder];
-    while (!todo.empty()) {
-      const std::string at = todo.back();
-      todo.pop_back();
+    while (!unvisited.empty()) {
+      const std::string at = unvisited.back();
+      unvisited.pop_back();
       if (!seen.insert(at).second) continue;
       const auto more = folder_edges.find(at);
       if (more != folder_edges.end())
-        todo.insert(todo.end(), more->second.begin(), more->second.end());
+        unvisited.insert(unvisited.end(), more->second.begin(), more->second.end());
     }
   }
   for (const auto& [folder, seen] : reach) {
