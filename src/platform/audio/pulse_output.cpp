@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 
 #include "platform/audio/stderr_gate.h"
@@ -53,7 +52,7 @@ class PulseOutput final : public SoundOutput {
   void close() override;
   [[nodiscard]] std::string driver() const override { return "pulseaudio"; }
   [[nodiscard]] int rate() const override { return rate_; }
-  [[nodiscard]] int buffer_frames() const override { return frames_.load(); }
+  [[nodiscard]] int buffer_frames() const override { return frames_; }
   [[nodiscard]] Nanos lag() const override { return kLag; }
   [[nodiscard]] std::string problem() const override { return problem_; }
 
@@ -75,7 +74,7 @@ class PulseOutput final : public SoundOutput {
   Render render_;
   bool raised_ = false;  // the loop's thread's priority, once per open
   int rate_ = 0;
-  std::atomic<int> frames_{0};
+  int frames_ = 0;
   std::string problem_;
 };
 
@@ -186,7 +185,7 @@ bool PulseOutput::open(int rate, Render render) {
   }
   if (ok) {
     if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_); got != nullptr) {
-      frames_.store(static_cast<int>(got->minreq / kFrameBytes));
+      frames_ = static_cast<int>(got->minreq / kFrameBytes);
     }
   }
   pa_threaded_mainloop_unlock(loop_);

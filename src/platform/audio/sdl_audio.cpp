@@ -113,7 +113,6 @@ struct SdlAudio::Impl {
     const std::lock_guard<std::mutex> lock(mutex);
     problem = why.empty() ? "no audio device could be opened" : why;
     phase = Phase::failed;
-    live = false;
     changed.notify_all();
   }
   // The line for a device that was left behind, from where its thread is stuck.

@@ -28,7 +28,7 @@ class SoundOutput {
   // gives the device back. Opening again is allowed.
   virtual void close() = 0;
 
-  // The driver's name (before the first open, the one that will be tried).
+  // The driver's name (empty before SDL's first open).
   [[nodiscard]] virtual std::string driver() const = 0;
   // As opened: samples a second, and frames the output asks for at a time.
   [[nodiscard]] virtual int rate() const = 0;
