@@ -67,37 +67,35 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-void LineStream::append(std::string_view text, bool answer) {
+void LineStream::append(std::string_view text, int fg, int bg, bool answer) {
   if (text.empty()) return;
   if (!open_.runs.empty()) {
     TextRun& last = open_.runs.back();
-    if (last.fg == fg_ && last.bg == bg_ && last.answer == answer) {
+    if (last.fg == fg && last.bg == bg && last.answer == answer) {
       last.text += text;
       return;
     }
   }
-  open_.runs.push_back(TextRun{std::string(text), fg_, bg_, answer});
+  open_.runs.push_back(TextRun{std::string(text), fg, bg, answer});
 }
 
 void LineStream::take_erasure() {
   if (erasure_.text.empty()) return;
-  const int fg = fg_;
-  const int bg = bg_;
-  fg_ = erasure_.fg;
-  bg_ = erasure_.bg;
-  append(erasure_.text, false);
-  fg_ = fg;
-  bg_ = bg;
+  append(erasure_.text, erasure_.fg, erasure_.bg, false);
   erasure_.text.clear();
+}
+
+void LineStream::deliver(Line& line) {
+  line.fg = fg_;
+  line.bg = bg_;
+  after_clear_ = line.cleared;
+  any_line_ = true;
+  sink_.line(line);
 }
 
 void LineStream::end_line() {
   erasure_.text.clear();
-  open_.fg = fg_;
-  open_.bg = bg_;
-  after_clear_ = open_.cleared;
-  any_line_ = true;
-  sink_.line(open_);
+  deliver(open_);
   open_ = Line{};
   give_captions();
 }
@@ -109,11 +107,7 @@ void LineStream::give_captions() {
     Line line;
     line.runs.push_back(TextRun{std::move(text), fg_, bg_});
     line.caption = true;
-    line.fg = fg_;
-    line.bg = bg_;
-    after_clear_ = false;
-    any_line_ = true;
-    sink_.line(line);
+    deliver(line);
   }
 }
 
@@ -122,14 +116,14 @@ void LineStream::text(std::string_view text, int fg, int bg) {
   bg_ = bg;
   if (text.empty()) return;
   take_erasure();
-  append(text, false);
+  append(text, fg_, bg_, false);
 }
 
 void LineStream::erased(std::string_view blanks, int fg, int bg) {
   fg_ = fg;
   bg_ = bg;
   if (!open_.empty()) {
-    append(blanks, false);
+    append(blanks, fg_, bg_, false);
     return;
   }
   if (erasure_.text.empty()) {
@@ -137,7 +131,7 @@ void LineStream::erased(std::string_view blanks, int fg, int bg) {
     erasure_.bg = bg;
   } else if (erasure_.fg != fg || erasure_.bg != bg) {
     take_erasure();
-    append(blanks, false);
+    append(blanks, fg_, bg_, false);
     return;
   }
   erasure_.text += blanks;
@@ -193,7 +187,7 @@ void LineStream::read_edited(std::string_view line, std::size_t cursor) {
 }
 
 void LineStream::read_ended(std::string_view line) {
-  append(line, true);
+  append(line, fg_, bg_, true);
   open_.read = true;
 }
 

@@ -73,9 +73,11 @@ class LineStream final : public ConsoleObserver {
   [[nodiscard]] const Line& open_line() const { return open_; }
 
  private:
-  void append(std::string_view text, bool answer);
+  void append(std::string_view text, int fg, int bg, bool answer);
   // Blanks that erased, held back: they belong to the line only if it says more.
   void take_erasure();
+  // Hands a finished line, in the current colours, to the sink.
+  void deliver(Line& line);
   void end_line();
   void give_captions();
 

@@ -53,7 +53,7 @@ class Sound {
   // one period left, then queues `freq` Hz for `ticks` clock ticks and returns.
   void tone(int freq, int ticks);
   // Tones rising (or falling) 1 Hz at a time from `from` to `to` Hz, 1 tick each, back to
-  // back: tone() for each.
+  // back: each queued as tone() queues it, with one caption for the whole sweep.
   void sweep(int from, int to);
   // Queues the tune's steps (waiting while the queue is full) and returns when at most one
   // tone is left to start and the current step is within one period of its end.
