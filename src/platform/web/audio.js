@@ -13,8 +13,6 @@ var CooldadAudio = (() => {
     synth: null,
     log: [],         // the recent steps the game scheduled: {start, end, freq} in ms
     failed: false,   // resume() rejected or did not settle within the bound
-    startedAt: null,  // page clock when the context was asked to run first
-    runningAt: null,  // page clock when it first ran
     changed: () => {},  // what the page shows of the sound may have changed
   };
   let wanted = true;  // the page's sound switch
@@ -34,7 +32,6 @@ var CooldadAudio = (() => {
 
   function onState() {
     if (api.runs()) {
-      if (api.runningAt === null) api.runningAt = performance.now();
       api.failed = false;
       if (missed && !CooldadClock.frozen() && api.synth) {
         missed = false;
@@ -96,7 +93,6 @@ var CooldadAudio = (() => {
   // once it runs, once the browser refuses, or at the bound; the same promise each call.
   api.start = () => {
     if (starting) return starting;
-    api.startedAt = performance.now();
     create();
     starting = resume(kStartBound).then(settle);
     return starting;

@@ -62,7 +62,7 @@ var CooldadWeb = (() => {
     if (isControl(e.target) && (e.key === 'Enter' || e.key === ' ')) return;
     const key = CooldadKeys.keyOf(e);
     if (key === null) return;
-    const takes = CooldadKeys.takes(e);
+    const takes = CooldadKeys.takes(e, key);
     if (takes) e.preventDefault();
     if (api.state !== 'running') {
       // Only a key of the game's starts it: Tab and the like move through the page.
