@@ -222,6 +222,7 @@ class ServerStream : public AudioDevice {
 // Opens at the server with the game's buffering, plays the schedule whole and in tune, and
 // does so again after it closed for silence and opened again.
 TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
+  constexpr const char* kHeld = "Buffer Latency: 37000 usec";
   StderrCapture err(dir_ / "stderr.txt");
   std::string sink_inputs;
   const auto samples = record([&] {
@@ -233,8 +234,13 @@ TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
     Nanos start = steady_now() + 50'000'000;
     audio.schedule({start, start + 3 * kTick, 300});
     audio.schedule({start + 3 * kTick, start + 6 * kTick, 257});
-    sleep_until(start + 6 * kTick + 100'000'000);
-    sink_inputs = server_.run("pactl list sink-inputs");
+    // The server reports what it holds at that moment, which is less while a late refill is
+    // on its way: read it a few times while the stream stays open.
+    for (int read = 1; read <= 8; ++read) {
+      sleep_until(start + 6 * kTick + read * 100'000'000);
+      sink_inputs = server_.run("pactl list sink-inputs");
+      if (sink_inputs.find(kHeld) != std::string::npos) break;
+    }
     sleep_until(start + 6 * kTick + 2'600'000'000);  // closed meanwhile
     start = steady_now() + 2'000'000;
     audio.schedule({start, start + 2 * kTick, 400});
@@ -243,7 +249,7 @@ TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
   });
   EXPECT_EQ(err.finish(), "");
   // The server holds 37 ms of the stream (with adjust-latency it would hold about half).
-  EXPECT_NE(sink_inputs.find("Buffer Latency: 37000 usec"), std::string::npos) << sink_inputs;
+  EXPECT_NE(sink_inputs.find(kHeld), std::string::npos) << sink_inputs;
 
   const auto tones = audio_test::find_tones(samples, 48000, 480);
   ASSERT_EQ(tones.size(), 3U);
