@@ -80,6 +80,8 @@ class TerminalPlatform final : public Platform {
   void ask_for_stop(unsigned at) { stop_asked_ = at; }
   [[nodiscard]] bool stop_called_off() const { return SignalTrap::last(SIGCONT) > stop_asked_; }
   // Sleeps in poll until input, a signal or the deadline; decodes what was typed.
+  // Until input, a signal, the deadline (if any) or a size other than `seen` (if any).
+  void wait_until(std::optional<Nanos> deadline, std::optional<TermSize> seen);
   void block(std::optional<Nanos> deadline);
   void service_signals();
   void read_keys();
@@ -204,29 +206,24 @@ void TerminalPlatform::leave_curses() {
 }
 
 void TerminalPlatform::wait(std::optional<Nanos> deadline) {
+  wait_until(deadline, std::nullopt);
+}
+
+void TerminalPlatform::wait_for_key_or_resize(TermSize seen) {
+  wait_until(std::nullopt, seen);
+}
+
+void TerminalPlatform::wait_until(std::optional<Nanos> deadline, std::optional<TermSize> seen) {
   for (;;) {
     service_signals();
     if (exit_signal_ != 0) throw SignalExit{exit_signal_};
-    if (!keys_.empty()) return;
+    if (!keys_.empty() || (seen && term_ != *seen)) return;
     if (closed_ || !active_) {
       keys_.push_back({KeyKind::closed});
       return;
     }
     if (deadline && now() >= *deadline) return;
     block(deadline);
-  }
-}
-
-void TerminalPlatform::wait_for_key_or_resize(TermSize seen) {
-  for (;;) {
-    service_signals();
-    if (exit_signal_ != 0) throw SignalExit{exit_signal_};
-    if (!keys_.empty() || term_ != seen) return;
-    if (closed_ || !active_) {
-      keys_.push_back({KeyKind::closed});
-      return;
-    }
-    block(std::nullopt);
   }
 }
 
