@@ -15,7 +15,6 @@ set(COOLDAD_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(COOLDAD_APPSTREAM_ID org.cooldad.cooldad)
 set(COOLDAD_INSTALL_BINDIR "" CACHE STRING
   "Where under the prefix the game goes (empty: games under /usr, bin under any other prefix)")
-set(COOLDAD_STRIP_FLAGS "" CACHE STRING "Extra options for strip when installing stripped")
 
 # The man page and the changelog go compressed as Debian wants them: gzip -9n, no timestamp.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
@@ -49,7 +48,7 @@ install(CODE "
        FILES \"$<TARGET_FILE:cooldad>\")
   set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${bindir}/$<TARGET_FILE_NAME:cooldad>\")
   if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
-    execute_process(COMMAND \"${CMAKE_STRIP}\" ${COOLDAD_STRIP_FLAGS} \"\${installed}\"
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${installed}\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()
 ")
