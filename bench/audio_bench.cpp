@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/sdl_audio.h"
-#include "platform/audio/step_player.h"
+#include "backends/audio/sdl_audio.h"
+#include "backends/audio/step_player.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tests/ending_routes.h"
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 #include "story/story.h"
 
 namespace {

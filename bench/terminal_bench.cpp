@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/terminal/terminal_platform.h"
+#include "backends/terminal/terminal_platform.h"
 
 namespace {
 

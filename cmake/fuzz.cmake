@@ -9,9 +9,11 @@ if(COOLDAD_FUZZ)
   set(COOLDAD_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
   file(GLOB COOLDAD_FUZZ_SUPPORT_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/src/console/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
+    ${CMAKE_SOURCE_DIR}/src/console/*.cpp)
+  list(APPEND COOLDAD_FUZZ_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/sim/sim_platform.cpp)
   add_library(cooldad_fuzz_support STATIC ${COOLDAD_FUZZ_SUPPORT_SOURCES})
-  target_include_directories(cooldad_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(cooldad_fuzz_support PUBLIC ${CMAKE_SOURCE_DIR}/src
+    ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(cooldad_fuzz_support PUBLIC ${COOLDAD_FUZZ_FLAGS}
     PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(cooldad_fuzz_support PUBLIC -fsanitize=address,undefined)

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "platform/sim/sim_platform.h"
+#include "sim/sim_platform.h"
 
 namespace cooldad::fuzz {
 

@@ -15,11 +15,11 @@
 #include "endings_store.h"
 #include "game/run.h"
 #include "game/wait_for_size.h"
-#include "platform/audio/sdl_audio.h"
-#include "platform/plain/plain_platform.h"
-#include "platform/posix/posix_kit.h"
+#include "backends/audio/sdl_audio.h"
+#include "backends/plain/plain_platform.h"
+#include "backends/posix/posix_kit.h"
 #include "platform/speaker.h"
-#include "platform/terminal/terminal_platform.h"
+#include "backends/terminal/terminal_platform.h"
 #include "version.h"
 
 namespace {

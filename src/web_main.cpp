@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "game/run.h"
-#include "platform/web/web_endings.h"
-#include "platform/web/web_platform.h"
+#include "backends/web/web_endings.h"
+#include "backends/web/web_platform.h"
 #include "story/story.h"
 
 int main() {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "audio_analysis.h"
-#include "platform/audio/sdl_audio.h"
+#include "backends/audio/sdl_audio.h"
 #include "sound_server_support.h"
 
 namespace cooldad {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio_analysis.h"
-#include "platform/audio/square_synth.h"
-#include "platform/audio/step_player.h"
+#include "backends/audio/square_synth.h"
+#include "backends/audio/step_player.h"
 
 namespace cooldad {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sim/play/play.h"
-#include "platform/sim/sim_platform.h"
+#include "sim/play.h"
+#include "sim/sim_platform.h"
 
 namespace cooldad {
 namespace {

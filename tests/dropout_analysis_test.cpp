@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/step_player.h"
+#include "backends/audio/step_player.h"
 
 namespace cooldad::dropout {
 namespace {

@@ -18,7 +18,7 @@
 #include "ending_routes.h"
 #include "endings_store.h"
 #include "game/run.h"
-#include "platform/sim/sim_platform.h"
+#include "sim/sim_platform.h"
 #include "play_support.h"
 #include "process_support.h"
 

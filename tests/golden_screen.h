@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 #include "process_support.h"
 
 namespace cooldad {

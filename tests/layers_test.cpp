@@ -49,15 +49,14 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-// Every folder belongs to one layer. The play driver runs the whole game on the simulated
-// machine: it is an entry point, beside that machine.
+// Every folder belongs to one layer.
 Layer layer_of(const std::string& folder) {
-  if (folder.empty() || folder == "platform/sim/play") return Layer::entry;
+  if (folder.empty()) return Layer::entry;
   if (folder == "platform") return Layer::interface;
   if (folder == "story") return Layer::story;
   if (folder == "console") return Layer::console;
   if (folder == "game") return Layer::game;
-  if (folder.rfind("platform/", 0) == 0) return Layer::backend;
+  if (folder.rfind("backends/", 0) == 0) return Layer::backend;
   return Layer::unknown;
 }
 
@@ -192,14 +191,14 @@ TEST(Layers, TheCheckerReportsEachKindOfFault) {
       {"console/console.h", "#include \"platform/platform.h\"\n"},
       {"story/story.h", ""},
       {"game/run.h", "#include \"console/console.h\"\n#include \"story/story.h\"\n"},
-      {"platform/posix/kit.h", "#include \"platform/platform.h\"\n"},
-      {"platform/plain/plain.h",
-       "#include \"console/console.h\"\n#include \"platform/posix/kit.h\"\n"},
-      {"platform/sim/sim.h", "#include \"platform/platform.h\"\n"},
-      {"platform/sim/play/play.h", "#include \"game/run.h\"\n#include \"platform/sim/sim.h\"\n"},
+      {"backends/posix/kit.h", "#include \"platform/platform.h\"\n"},
+      {"backends/plain/plain.h",
+       "#include \"console/console.h\"\n#include \"backends/posix/kit.h\"\n"},
+      {"backends/web/web.h", "#include \"platform/platform.h\"\n"},
       {"version.h.in", ""},
       {"main.cpp",
-       "#include \"game/run.h\"\n#include \"platform/plain/plain.h\"\n#include \"version.h\"\n"},
+       "#include \"game/run.h\"\n#include \"backends/plain/plain.h\"\n#include \"version.h\"\n"},
+      {"web_main.cpp", "#include \"game/run.h\"\n#include \"backends/web/web.h\"\n"},
   };
   EXPECT_EQ(layer_violations(base), std::vector<std::string>{});
 
@@ -219,20 +218,23 @@ TEST(Layers, TheCheckerReportsEachKindOfFault) {
        {{"story/story.h", "  #  include \"console/console.h\"\n"}},
        "story/story.h (the story) includes console/console.h (the console)"},
       {"a backend includes the game",
-       {{"platform/plain/plain.cpp", "#include \"game/run.h\"\n"}},
-       "platform/plain/plain.cpp (a backend) includes game/run.h (the game)"},
+       {{"backends/plain/plain.cpp", "#include \"game/run.h\"\n"}},
+       "backends/plain/plain.cpp (a backend) includes game/run.h (the game)"},
       {"a backend includes the story",
-       {{"platform/sim/sim.cpp", "#include \"story/story.h\"\n"}},
-       "platform/sim/sim.cpp (a backend) includes story/story.h (the story)"},
+       {{"backends/web/web.cpp", "#include \"story/story.h\"\n"}},
+       "backends/web/web.cpp (a backend) includes story/story.h (the story)"},
       {"the game includes a backend",
-       {{"game/run.cpp", "#include \"platform/sim/sim.h\"\n"}},
-       "game/run.cpp (the game) includes platform/sim/sim.h (a backend)"},
-      {"the game includes an entry point",
-       {{"game/run.cpp", "#include \"platform/sim/play/play.h\"\n"}},
-       "game/run.cpp (the game) includes platform/sim/play/play.h (an entry point)"},
+       {{"game/run.cpp", "#include \"backends/web/web.h\"\n"}},
+       "game/run.cpp (the game) includes backends/web/web.h (a backend)"},
+      {"a backend includes an entry point",
+       {{"backends/web/web.cpp", "#include \"endings_store.h\"\n"}, {"endings_store.h", ""}},
+       "backends/web/web.cpp (a backend) includes endings_store.h (an entry point)"},
+      {"the interface in a backend's place",
+       {{"platform/web/web.h", ""}},
+       "platform/web/web.h: folder 'platform/web' has no layer"},
       {"two backends include each other",
-       {{"platform/posix/kit.cpp", "#include \"platform/plain/plain.h\"\n"}},
-       "'platform/plain' and 'platform/posix' include each other"},
+       {{"backends/posix/kit.cpp", "#include \"backends/plain/plain.h\"\n"}},
+       "'backends/plain' and 'backends/posix' include each other"},
       {"a folder of no layer",
        {{"util/strings.h", ""}},
        "util/strings.h: folder 'util' has no layer"},

@@ -16,7 +16,7 @@
 #include "ending_routes.h"
 #include "game/game.h"
 #include "game/run.h"
-#include "platform/sim/sim_platform.h"
+#include "sim/sim_platform.h"
 #include "play_support.h"
 
 namespace cooldad {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 
 namespace cooldad {
 

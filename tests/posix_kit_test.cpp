@@ -1,4 +1,4 @@
-#include "platform/posix/posix_kit.h"
+#include "backends/posix/posix_kit.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/run.h"
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 
 namespace cooldad {
 namespace {

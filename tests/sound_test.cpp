@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console_observer.h"
-#include "platform/sim/sim_platform.h"
+#include "sim/sim_platform.h"
 
 namespace cooldad {
 namespace {

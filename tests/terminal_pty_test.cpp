@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/sim/sim_platform.h"
-#include "platform/terminal/probe/probe_scenes.h"
-#include "platform/terminal/terminal_colors.h"
+#include "sim/sim_platform.h"
+#include "terminal_probe/probe_scenes.h"
+#include "backends/terminal/terminal_colors.h"
 #include "process_support.h"
 #include "tmux_server.h"
 

@@ -1,7 +1,7 @@
 // The time of day that the terminal and the plain backends give the timer's draw.
 #include <gtest/gtest.h>
 
-#include "platform/posix/posix_kit.h"
+#include "backends/posix/posix_kit.h"
 
 namespace cooldad {
 namespace {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 #include "process_support.h"
 #include "tmux_server.h"
 

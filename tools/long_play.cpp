@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 
 namespace {
 

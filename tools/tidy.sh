@@ -13,7 +13,7 @@ log="$build/clang-tidy.log"
 run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" -header-filter="^$root/src/" "^$root/src/" \
   >"$log" 2>&1 || true
 web_sysroot=/usr/share/emscripten/cache/sysroot/include
-for source in "$root"/src/platform/web/*.cpp "$root"/src/web_main.cpp; do
+for source in "$root"/src/backends/web/*.cpp "$root"/src/web_main.cpp; do
   clang-tidy-14 -quiet -header-filter="^$root/src/" "$source" -- -std=c++20 -I"$root/src" \
     -D__EMSCRIPTEN__ -idirafter "$web_sysroot" >>"$log" 2>&1 || true
 done

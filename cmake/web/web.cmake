@@ -4,7 +4,7 @@
 #     static web server
 #   web-single/cooldad.html  one file that opens straight from disk
 
-set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/platform/web)
+set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/backends/web)
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
 set(COOLDAD_WEB_JS font.js canvas.js keys.js synth.js clock.js waits.js audio.js text_view.js
   endings.js runtime.js)

@@ -28,7 +28,7 @@
 
 #include "dropout/dropout_analysis.h"
 #include "game/run.h"
-#include "platform/audio/sdl_audio.h"
+#include "backends/audio/sdl_audio.h"
 
 namespace {
 

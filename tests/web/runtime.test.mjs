@@ -7,7 +7,7 @@ import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.join(here, '../../src/platform/web');
+const web = path.join(here, '../../src/backends/web');
 
 function loadRuntime() {
   const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};

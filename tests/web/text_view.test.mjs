@@ -11,7 +11,7 @@ import vm from 'node:vm';
 import {answerInField, artifactsDir, testSite} from './page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.join(here, '../../src/platform/web');
+const web = path.join(here, '../../src/backends/web');
 
 describe('text colours', () => {
   const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};

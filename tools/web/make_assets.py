@@ -3,9 +3,9 @@
 
 The console fonts of Debian's console-setup-linux package are public domain. The default,
 Lat15-VGA16, has the 8x16 cells of the PC's VGA text mode. Writes:
-  src/platform/web/font.js    the glyphs of printable ASCII, one hex string of 16 rows each
-  src/platform/web/favicon.ico  a 32x32 "C_" in the page's colours (PNG inside ICO)
-  src/platform/web/icon-192.png, icon-512.png  the same, for the web app manifest
+  src/backends/web/font.js    the glyphs of printable ASCII, one hex string of 16 rows each
+  src/backends/web/favicon.ico  a 32x32 "C_" in the page's colours (PNG inside ICO)
+  src/backends/web/icon-192.png, icon-512.png  the same, for the web app manifest
 """
 
 import argparse
@@ -125,7 +125,7 @@ def favicon(table, height):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--font", default=DEFAULT_FONT, help="PSF console font (.psf or .psf.gz)")
-    parser.add_argument("--out", default=str(ROOT / "src/platform/web"), help="output folder")
+    parser.add_argument("--out", default=str(ROOT / "src/backends/web"), help="output folder")
     args = parser.parse_args()
     width, height, table = read_psf(args.font)
     out = pathlib.Path(args.out)

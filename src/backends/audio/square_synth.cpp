@@ -1,4 +1,4 @@
-#include "platform/audio/square_synth.h"
+#include "backends/audio/square_synth.h"
 
 #include <algorithm>
 #include <cmath>

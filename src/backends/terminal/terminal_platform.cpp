@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_platform.h"
+#include "backends/terminal/terminal_platform.h"
 
 #include <curses.h>
 #include <poll.h>
@@ -18,11 +18,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/posix/clock.h"
-#include "platform/posix/posix_kit.h"
-#include "platform/terminal/terminal_colors.h"
-#include "platform/terminal/terminal_description.h"
-#include "platform/terminal/terminal_keys.h"
+#include "backends/posix/clock.h"
+#include "backends/posix/posix_kit.h"
+#include "backends/terminal/terminal_colors.h"
+#include "backends/terminal/terminal_description.h"
+#include "backends/terminal/terminal_keys.h"
 
 namespace cooldad {
 

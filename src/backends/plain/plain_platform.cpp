@@ -1,4 +1,4 @@
-#include "platform/plain/plain_platform.h"
+#include "backends/plain/plain_platform.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "console/line_stream.h"
-#include "platform/posix/clock.h"
-#include "platform/posix/posix_kit.h"
+#include "backends/posix/clock.h"
+#include "backends/posix/posix_kit.h"
 
 namespace cooldad {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_kit.h"
+#include "backends/posix/posix_kit.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/posix/clock.h"
+#include "backends/posix/clock.h"
 
 namespace cooldad {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/sdl_audio.h"
+#include "backends/audio/sdl_audio.h"
 #include "platform/speaker.h"
-#include "platform/terminal/probe/probe_scenes.h"
-#include "platform/terminal/terminal_platform.h"
+#include "terminal_probe/probe_scenes.h"
+#include "backends/terminal/terminal_platform.h"
 
 namespace {
 

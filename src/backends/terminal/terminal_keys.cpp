@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_keys.h"
+#include "backends/terminal/terminal_keys.h"
 
 #include <curses.h>
 

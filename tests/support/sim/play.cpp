@@ -1,4 +1,4 @@
-#include "platform/sim/play/play.h"
+#include "sim/play.h"
 
 #include "game/run.h"
 

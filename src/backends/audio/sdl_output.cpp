@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/sound_output.h"
-#include "platform/audio/stderr_gate.h"
-#include "platform/posix/clock.h"
+#include "backends/audio/sound_output.h"
+#include "backends/audio/stderr_gate.h"
+#include "backends/posix/clock.h"
 
 namespace cooldad {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/web/web_endings.h"
+#include "backends/web/web_endings.h"
 
 #include <emscripten.h>
 

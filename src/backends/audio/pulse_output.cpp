@@ -3,7 +3,7 @@
 // into libpulse's buffers.
 #include <memory>
 
-#include "platform/audio/sound_output.h"
+#include "backends/audio/sound_output.h"
 
 #if COOLDAD_HAVE_LIBPULSE
 
@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/audio/stderr_gate.h"
-#include "platform/posix/clock.h"
+#include "backends/audio/stderr_gate.h"
+#include "backends/posix/clock.h"
 
 namespace cooldad {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/audio/sdl_audio.h"
+#include "backends/audio/sdl_audio.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -14,10 +14,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/sound_output.h"
-#include "platform/audio/stderr_gate.h"
-#include "platform/audio/step_player.h"
-#include "platform/posix/clock.h"
+#include "backends/audio/sound_output.h"
+#include "backends/audio/stderr_gate.h"
+#include "backends/audio/step_player.h"
+#include "backends/posix/clock.h"
 
 namespace cooldad {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/web/web_lines.h"
+#include "backends/web/web_lines.h"
 
 #include <emscripten.h>
 

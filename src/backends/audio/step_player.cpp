@@ -1,4 +1,4 @@
-#include "platform/audio/step_player.h"
+#include "backends/audio/step_player.h"
 
 #include <algorithm>
 #include <cmath>

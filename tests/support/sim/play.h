@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/sim_platform.h"
+#include "sim/sim_platform.h"
 
 namespace cooldad {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/audio/square_synth.h"
+#include "backends/audio/square_synth.h"
 #include "platform/platform.h"
 
 namespace cooldad {

@@ -1,4 +1,4 @@
-#include "platform/audio/stderr_gate.h"
+#include "backends/audio/stderr_gate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

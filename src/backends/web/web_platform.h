@@ -8,7 +8,7 @@
 
 #include "console/line_stream.h"
 #include "platform/platform.h"
-#include "platform/web/web_lines.h"
+#include "backends/web/web_lines.h"
 
 namespace cooldad {
 

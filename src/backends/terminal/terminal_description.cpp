@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_description.h"
+#include "backends/terminal/terminal_description.h"
 
 #include <curses.h>
 #include <term.h>
