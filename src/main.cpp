@@ -1,5 +1,4 @@
 // cooldad: a branching comic text adventure for the terminal.
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,67 +8,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "endings_store.h"
-#include "game/run.h"
-#include "game/wait_for_size.h"
 #include "backends/audio/sdl_audio.h"
 #include "backends/plain/plain_platform.h"
 #include "backends/posix/posix_kit.h"
-#include "platform/speaker.h"
 #include "backends/terminal/terminal_platform.h"
+#include "endings_store.h"
+#include "game/run.h"
+#include "game/wait_for_size.h"
+#include "options.h"
+#include "platform/speaker.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kVersion = "cooldad " COOLDAD_VERSION "\n";
-
-constexpr const char* kHelp =
-    "Usage: cooldad [OPTION]...\n"
-    "A branching comic text adventure. Without options it plays full screen in a\n"
-    "terminal of at least 80x43.\n"
-    "\n"
-    "  --plain                 play as lines of text on standard input and output\n"
-    "  --fast                  with --plain: pauses and tones take no time, no sound\n"
-    "  --mute                  open no sound device; the timing stays the same\n"
-    "  --no-captions           in plain text: no line in parentheses for long sounds\n"
-    "  --time-of-day HH:MM:SS  the time of day at the start, running on from there\n"
-    "                          with the game's clock; the timer's jump reads it\n"
-    "  --wait-for-size         in a smaller terminal: wait until it is made 80x43,\n"
-    "                          or press P to play plain text in it, q to quit\n"
-    "  --endings               list the endings you have found and exit\n"
-    "  --help                  show this help and exit\n"
-    "  --version               show the version and exit\n"
-    "\n"
-    "The endings you reach are kept in $XDG_STATE_HOME/cooldad/endings, by default\n"
-    "~/.local/state/cooldad/endings; remove that file to start the collection again.\n"
-    "Games with --fast are not recorded.\n";
-
-struct Options {
-  bool plain = false;
-  bool fast = false;
-  bool mute = false;
-  bool captions = true;
-  bool wait_for_size = false;
-  bool endings = false;
-  std::optional<int> time_of_day;
-};
-
-// "HH:MM:SS" from 00:00:00 to 23:59:59 as seconds since midnight.
-std::optional<int> parse_time_of_day(std::string_view text) {
-  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-  std::array<int, 3> fields{};
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const char hi = text[3 * i];
-    const char lo = text[3 * i + 1];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return std::nullopt;
-    fields[i] = (hi - '0') * 10 + (lo - '0');
-  }
-  if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
-  return fields[0] * 3600 + fields[1] * 60 + fields[2];
-}
 
 // The speaker the backends are handed. Its device starts only once the platform is set up:
 // the sound libraries may mute standard error while they start, and an error of the
@@ -120,8 +74,11 @@ int show_endings() {
   return path.empty() ? 0 : 1;
 }
 
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", message.c_str());
+// A refused command line: its line on standard error (unless getopt_long wrote it), status 2.
+int usage_error(const cooldad::UsageError& error) {
+  if (!error.message.empty()) {
+    std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", error.message.c_str());
+  }
   return 2;
 }
 
@@ -151,138 +108,141 @@ std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& pl
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before anything opens a descriptor: none may take the number of a closed standard one.
-  const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") return print(kHelp);
-    if (arg == "--version") return print(kVersion);
-    if (arg == "--") {
-      if (i + 1 < argc)
-        return usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
-      break;
-    }
-    if (arg == "--plain") {
-      options.plain = true;
-    } else if (arg == "--fast") {
-      options.fast = true;
-    } else if (arg == "--mute") {
-      options.mute = true;
-    } else if (arg == "--no-captions") {
-      options.captions = false;
-    } else if (arg == "--wait-for-size") {
-      options.wait_for_size = true;
-    } else if (arg == "--endings") {
-      options.endings = true;
-    } else if (arg == "--time-of-day" || arg.rfind("--time-of-day=", 0) == 0) {
-      std::string_view value;
-      if (arg == "--time-of-day") {
-        if (i + 1 >= argc) return usage_error("--time-of-day needs a time, HH:MM:SS");
-        value = argv[++i];
-      } else {
-        value = arg.substr(std::strlen("--time-of-day="));
-      }
-      options.time_of_day = parse_time_of_day(value);
-      if (!options.time_of_day) {
-        return usage_error("--time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '" +
-                           std::string(value) + "'");
-      }
-    } else if (arg.size() < 2 || arg[0] != '-') {
-      return usage_error("unexpected argument '" + std::string(arg) + "'");
-    } else {
-      return usage_error("unknown option '" + std::string(arg) + "'");
-    }
-  }
-  if (options.endings) return show_endings();
-  if (options.fast && !options.plain) return usage_error("--fast works only with --plain");
-
-  LateSpeaker speaker;  // outlives the platform
+// The machine a game plays on: the speaker, and the platform that sends it the steps (gone
+// first). `plain` is the platform when it is the plain one.
+struct Machine {
+  LateSpeaker speaker;
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
-  if (!options.plain) {
+};
+
+// The terminal, or plain text when asked for or chosen while waiting for a size; then the
+// sound. An exit status when there is no game to play.
+std::optional<int> choose_platform(const cooldad::Options& options,
+                                   const cooldad::ClosedStandardStreams& closed, Machine& machine) {
+  bool plain = options.plain;
+  if (!plain) {
     std::string error;
-    cooldad::TerminalOptions terminal;
-    terminal.time_of_day = options.time_of_day;
-    platform = cooldad::make_terminal_platform(error, speaker, terminal);
-    if (!platform) {
+    machine.platform = cooldad::make_terminal_platform(
+        error, machine.speaker, cooldad::TerminalOptions{.time_of_day = options.time_of_day});
+    if (!machine.platform) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
     if (options.wait_for_size) {
-      const std::optional<int> status = wait_for_terminal_size(platform);
-      if (status) return *status;
-      options.plain = platform == nullptr;
+      const std::optional<int> status = wait_for_terminal_size(machine.platform);
+      if (status) return status;
+      plain = machine.platform == nullptr;
     }
   }
-  if (options.plain) {
+  if (plain) {
     auto made = cooldad::make_plain_platform(
-        speaker, cooldad::PlainOptions{.fast = options.fast,
-                                       .time_of_day = options.time_of_day,
-                                       .captions = options.captions,
-                                       .input_closed = closed.input,
-                                       .output_closed = closed.output});
+        machine.speaker, cooldad::PlainOptions{.fast = options.fast,
+                                               .time_of_day = options.time_of_day,
+                                               .captions = options.captions,
+                                               .input_closed = closed.input,
+                                               .output_closed = closed.output});
     if (!made) {
       std::fputs("cooldad: the plain text platform is already in use\n", stderr);
       return 1;
     }
-    plain = made.get();
-    platform = std::move(made);
+    machine.plain = made.get();
+    machine.platform = std::move(made);
   }
-
   // The device opens in the background. --fast has pauses and tones that take no time: no
   // sound for it either.
   if (options.mute || options.fast) {
-    speaker.start(std::make_unique<cooldad::NullSpeaker>());
+    machine.speaker.start(std::make_unique<cooldad::NullSpeaker>());
   } else {
-    speaker.start(std::make_unique<cooldad::SdlAudio>());
+    machine.speaker.start(std::make_unique<cooldad::SdlAudio>());
   }
+  return std::nullopt;
+}
 
-  // The ending reached goes into the collection, except in games under --fast (scripts).
-  cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+// How a game ended: its exit status, or the signal that ended it.
+struct Outcome {
+  int status = 0;
+  int signal = 0;
+};
+
+// Plays the game; the ending reached goes into the collection, except in games under --fast
+// (scripts).
+Outcome run(Machine& machine, const cooldad::Options& options, cooldad::EndingsRecorder& recorder) {
   cooldad::RunHooks hooks;
-  if (plain != nullptr) hooks.observer = &plain->observer();
+  if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
   if (!options.fast) {
     hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
       recorder.record(ending);
     };
   }
-
-  int status = 0;
-  int signal_number = 0;
+  Outcome outcome;
   try {
-    status = cooldad::run_program(*platform, hooks);
+    outcome.status = cooldad::run_program(*machine.platform, hooks);
   } catch (const cooldad::SignalExit& exit) {
-    signal_number = exit.signal;
-  } catch (const std::exception& failure) {
-    platform.reset();
-    speaker.close();
-    std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());
-    return 1;
+    outcome.signal = exit.signal;
   }
-  const std::vector<std::string> notes = platform->exit_notes();
   // A write that failed ends a game that had come to its end with 1 too.
-  if (plain != nullptr && plain->output_failed() && status == cooldad::kExitEnd) {
-    status = cooldad::kExitFailure;
+  if (machine.plain != nullptr && machine.plain->output_failed() &&
+      outcome.status == cooldad::kExitEnd) {
+    outcome.status = cooldad::kExitFailure;
   }
-  platform.reset();  // the terminal given back first,
-  speaker.close();   // then the sound device, in bounded time
+  return outcome;
+}
+
+// Gives the terminal back, then closes the sound device, says on standard error what the
+// game left to say, and ends as the game did.
+int report(Machine& machine, cooldad::EndingsRecorder& recorder, const Outcome& outcome) {
+  const std::vector<std::string> notes = machine.platform->exit_notes();
+  const bool plain = machine.plain != nullptr;
+  machine.platform.reset();  // the terminal given back first,
+  machine.speaker.close();   // then the sound device, in bounded time
   for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
   // No device, one lost during the game, or a sound server that did not answer.
-  if (const std::string why = speaker.problem(); !why.empty()) {
+  if (const std::string why = machine.speaker.problem(); !why.empty()) {
     std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
   }
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
   const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
   if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
   // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
-  if (plain != nullptr && signal_number == SIGINT) return cooldad::kExitBreak;
-  if (signal_number != 0) {
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+  if (plain && outcome.signal == SIGINT) return cooldad::kExitBreak;
+  if (outcome.signal != 0) {
+    std::signal(outcome.signal, SIG_DFL);
+    std::raise(outcome.signal);
   }
-  return status;
+  return outcome.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a descriptor: none may take the number of a closed standard one.
+  const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
+  cooldad::Options options;
+  try {
+    options = cooldad::parse_options(argc, argv);
+  } catch (const cooldad::UsageError& error) {
+    return usage_error(error);
+  }
+  switch (options.command) {
+    case cooldad::Options::Command::help:
+      return print(cooldad::help_text().c_str());
+    case cooldad::Options::Command::version:
+      return print(kVersion);
+    case cooldad::Options::Command::endings:
+      return show_endings();
+    case cooldad::Options::Command::play:
+      break;
+  }
+  Machine machine;
+  if (const std::optional<int> status = choose_platform(options, closed, machine)) return *status;
+  cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+  try {
+    return report(machine, recorder, run(machine, options, recorder));
+  } catch (const std::exception& failure) {
+    machine.platform.reset();
+    machine.speaker.close();
+    std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());
+    return 1;
+  }
 }

@@ -1,5 +1,6 @@
 // The packaging files agree with the program: the man page lists the options that
-// `cooldad --help` prints, and every file that names a version names the one it prints.
+// `cooldad --help` prints, it and the README describe every option of the table, and every
+// file that names a version names the one it prints.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,15 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "options.h"
 #include "process_support.h"
 
 namespace cooldad {
 namespace {
 
-using Options = std::set<std::string>;
+using Names = std::set<std::string>;
 
-Options long_options(const std::string& text) {
-  Options found;
+Names long_options(const std::string& text) {
+  Names found;
   const std::regex option(R"(--[a-z][a-z-]*)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
        it != std::sregex_iterator(); ++it) {
@@ -25,7 +27,7 @@ Options long_options(const std::string& text) {
 }
 
 // The options that head an entry of the page's OPTIONS section (".B --name" or ".BI --name").
-Options man_page_options(const std::string& page) {
+Names man_page_options(const std::string& page) {
   std::istringstream lines(page);
   std::string line;
   std::string heads;
@@ -51,10 +53,23 @@ std::string source_file(const std::string& name) {
 }
 
 TEST(Packaging, ManPageListsTheOptionsThatHelpPrints) {
-  const Options page = man_page_options(source_file("packaging/cooldad.6"));
-  const Options help = long_options(command_output(std::string(COOLDAD_BINARY) + " --help"));
+  const Names page = man_page_options(source_file("packaging/cooldad.6"));
+  const Names help = long_options(command_output(std::string(COOLDAD_BINARY) + " --help"));
   ASSERT_FALSE(page.empty()) << "no options found in the man page's OPTIONS section";
   EXPECT_EQ(page, help);
+}
+
+// Every option of the table is described in the README and has an entry in the man page.
+TEST(Packaging, ReadmeAndManPageDescribeEveryOption) {
+  const std::string readme = source_file("README.md");
+  const Names page = man_page_options(source_file("packaging/cooldad.6"));
+  for (const OptionSpec& spec : option_table()) {
+    const std::string name = std::string("--") + spec.name;
+    EXPECT_NE(readme.find("`" + name), std::string::npos)
+        << "README.md does not describe " << name << " under Options";
+    EXPECT_EQ(page.count(name), 1U)
+        << "packaging/cooldad.6 has no entry for " << name << " in its OPTIONS section";
+  }
 }
 
 TEST(Packaging, FilesNameTheVersionTheProgramPrints) {

@@ -20,6 +20,7 @@
 #include "child_game.h"
 #include "ending_routes.h"
 #include "game/game.h"
+#include "options.h"
 #include "play_support.h"
 #include "process_support.h"
 
@@ -368,9 +369,35 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwnIn80Columns) {
     EXPECT_LE(line.size(), 80U) << line;
     if (line.rfind("  --", 0) == 0) options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  EXPECT_THAT(options, ::testing::ElementsAre("--plain", "--fast", "--mute", "--no-captions",
-                                              "--time-of-day", "--wait-for-size", "--endings",
-                                              "--help", "--version"));
+  std::vector<std::string> table;
+  for (const OptionSpec& spec : option_table()) table.push_back(std::string("--") + spec.name);
+  EXPECT_EQ(options, table);
+}
+
+// getopt_long's ways: unique abbreviations, a value after "=" or as the next argument, and its
+// own line for an option it refuses.
+TEST(PlainMode, OptionsAreAbbreviatedAndRefusedAsGetoptDoes) {
+  const Outcome played = run_game({"--pla", "--fa", "--time=07:30:00", "--no-c"}, "a\nc\nb\n\n");
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_THAT(played.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+  EXPECT_EQ(run_game({"--vers"}, "").out, "cooldad 1.0.0\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--plain=yes"}, "cooldad: option '--plain' doesn't allow an argument\n"},
+      {{"--time-of-day"}, "cooldad: option '--time-of-day' requires an argument\n"},
+      {{"--frobnicate"}, "cooldad: unrecognized option '--frobnicate'\n"},
+      {{"--time-of-day=7:30"},
+       "cooldad: --time-of-day wants HH:MM:SS from 00:00:00 to 23:59:59, not '7:30' "
+       "(cooldad --help lists the options)\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args.front());
+    const Outcome o = run_game(c.args, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, c.err);
+  }
 }
 
 // In real time a pause lasts its time, unless a line is typed during it.
