@@ -2,7 +2,6 @@
 // back while it runs, and how it ended.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/types.h>
@@ -64,10 +63,7 @@ class ChildGame {
       dup2(out[1], 1);
       dup2(err, 2);
       for (const int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
-      if (unprivileged && geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-      }
+      if (unprivileged && !drop_to_nobody()) _exit(126);
       if (env) {
         execve(COOLDAD_BINARY, argv.data(), envp.data());
       } else {

@@ -1,6 +1,6 @@
-// The endings collection: the file's entries, where it lives, adding to it under a lock,
-// `cooldad --endings`, and real-time games that record what they reached (or say in one line
-// why not) while ten of them end at once.
+// The endings collection: the file's entries, where it lives, adding to it under a lock while
+// many games add at once, the recorder a game tells its ending (and what it says when the
+// ending cannot be kept), `cooldad --endings`, and a real game that records its ending.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,10 @@
 #include "ending_routes.h"
 #include "endings_store.h"
 #include "game/run.h"
-#include "sim/sim_platform.h"
 #include "play_support.h"
 #include "process_support.h"
+#include "sim/sim_platform.h"
+#include "store_support.h"
 
 namespace cooldad {
 namespace {
@@ -28,19 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// A fresh folder under the test's temporary folder, open to every user (some games below run
-// as an unprivileged user).
-fs::path scratch_folder() {
-  std::string path = ::testing::TempDir() + "cooldad_endings_XXXXXX";
-  EXPECT_NE(mkdtemp(path.data()), nullptr);
-  fs::permissions(path, fs::perms::all);
-  return path;
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> ids_of(const std::vector<FoundEnding>& found) {
   std::vector<std::string> ids;
@@ -235,7 +225,149 @@ TEST(EndScreenObserver, IsToldOnceWithTheEndingReachedAsItsEndScreenBegins) {
   }
 }
 
-// ---- The game as a process, in real time.
+// ---- The recorder a game uses.
+
+// Bounds that only guard against a hang.
+constexpr std::chrono::seconds kNoHang(60);
+
+const routes::Ending& route_to(std::string_view id) {
+  static const std::vector<routes::Ending> table = routes::endings();
+  return *std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.id == id; });
+}
+
+// A game on the simulated machine that plays the route to `id`, its end screen told to
+// `recorder` as the game tells it; what the recorder says at the end.
+std::string play_and_record(EndingsRecorder& recorder, std::string_view id) {
+  SimPlatform::Options options;
+  options.grant_size_request = true;
+  SimPlatform sim(options);
+  for (const std::string& a : route_to(id).answers) sim.answer(a);
+  sim.answer("");
+  RunHooks hooks;
+  hooks.on_end_screen = [&](const StoryNode& node) { recorder.record(node); };
+  EXPECT_EQ(run_program(sim, hooks), kExitEnd);
+  return recorder.finish(kNoHang);
+}
+
+const std::string kNotAdded = "cooldad: the ending was not added to the collection: ";
+
+TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
+  const fs::path file = scratch_folder() / "state/cooldad/endings";
+  for (const char* id : {"ending_javascript", "ending_chicken", "ending_javascript"}) {
+    SCOPED_TRACE(id);
+    EndingsRecorder recorder(file);
+    EXPECT_EQ(play_and_record(recorder, id), "");
+  }
+  // One run records one ending: later calls are ignored.
+  EndingsRecorder recorder(file);
+  recorder.record(ending("ending_sports"));
+  recorder.record(ending("ending_elbow"));
+  EXPECT_EQ(recorder.finish(kNoHang), "");
+
+  const EndingsOnDisk kept = read_endings(file);
+  EXPECT_EQ(kept.problem, "");
+  EXPECT_EQ(ids_of(kept.found),
+            (std::vector<std::string>{"ending_javascript", "ending_chicken", "ending_sports"}));
+  for (const FoundEnding& f : kept.found) EXPECT_EQ(f.date, local_date_today());
+  // A recorder told nothing says nothing.
+  EXPECT_EQ(EndingsRecorder(file).finish(kNoHang), "");
+}
+
+TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas) {
+  const std::string corrupt = "2026-12-01 ending_sports Ambiguous Ending #6\nnot an entry\n";
+  const std::string entry = "2026-12-01 ending_sports Ambiguous Ending #6\n";
+  const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder)> prepare;  // the folder the file is in
+    bool unprivileged;
+    std::string file_before;  // "" for no file
+    std::function<std::string(const fs::path& file)> problem;
+  };
+  const Case cases[] = {
+      {"a file that is no collection", nullptr, false, corrupt,
+       [](const fs::path& f) {
+         return f.string() + " line 2 is not a date, an ending and its title; it is left as it is";
+       }},
+      {"a read-only folder", [&](const fs::path& d) { fs::permissions(d, read_only); }, true, "",
+       [](const fs::path& f) { return f.parent_path().string() + ": Permission denied"; }},
+      {"a read-only file", nullptr, true, entry,
+       [](const fs::path& f) { return f.string() + " is read-only"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = scratch_folder() / "cooldad";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    const fs::path file = folder / "endings";
+    if (!c.file_before.empty()) {
+      write_text(file, c.file_before);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    if (c.prepare) c.prepare(folder);
+    ChildWork recording(
+        [&] {
+          EndingsRecorder recorder(file);
+          recorder.record(ending("ending_javascript"));
+          return recorder.finish(kNoHang);
+        },
+        c.unprivileged);
+    EXPECT_EQ(recording.result(), kNotAdded + c.problem(file));
+    EXPECT_EQ(fs::exists(file), !c.file_before.empty());
+    if (!c.file_before.empty()) {
+      EXPECT_EQ(read_file(file), c.file_before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+              c.file_before.empty() ? 0 : 1);
+  }
+  EndingsRecorder nowhere(endings_path(nullptr, nullptr));
+  nowhere.record(ending("ending_javascript"));
+  EXPECT_EQ(nowhere.finish(kNoHang), kNotAdded + "neither XDG_STATE_HOME nor HOME is set");
+}
+
+TEST(EndingsRecorder, WaitsForALockedFolderAndSaysSoWhenItsTimeRunsOut) {
+  const fs::path folder = scratch_folder() / "cooldad";
+  fs::create_directory(folder);
+  const fs::path file = folder / "endings";
+  const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EndingsRecorder recorder(file);
+  recorder.record(ending("ending_javascript"));
+  // The lock is held throughout: the wait can only run out.
+  EXPECT_EQ(recorder.finish(std::chrono::milliseconds(100)),
+            kNotAdded + file.string() + " did not answer in time");
+  EXPECT_FALSE(fs::exists(file));
+  close(held);
+  EXPECT_EQ(recorder.finish(kNoHang), "");
+  EXPECT_EQ(ids_of(read_endings(file).found), std::vector<std::string>{"ending_javascript"});
+}
+
+TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
+  const fs::path file = scratch_folder() / "cooldad/endings";
+  ASSERT_EQ(add_ending(file, found("ending_sports")), "");
+  std::vector<std::string> want = {"ending_sports"};
+  StartGate gate;
+  std::vector<std::unique_ptr<ChildWork>> writers;
+  for (const StoryNode* node : story_endings(story_graph())) {
+    if (node->id == "ending_sports") continue;
+    want.emplace_back(node->id);
+    writers.push_back(std::make_unique<ChildWork>(
+        [&, id = node->id] { return add_ending(file, found(id)); }, false, &gate));
+  }
+  gate.open();
+  for (const auto& w : writers) EXPECT_EQ(w->result(), "");
+  const EndingsOnDisk kept = read_endings(file);
+  EXPECT_EQ(kept.problem, "");
+  std::vector<std::string> ids = ids_of(kept.found);
+  EXPECT_EQ(ids.front(), "ending_sports");
+  std::sort(ids.begin(), ids.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ids, want);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// ---- The game as a process.
 
 std::string answers_text(const std::vector<std::string>& answers) {
   std::string text;
@@ -243,164 +375,45 @@ std::string answers_text(const std::vector<std::string>& answers) {
   return text;
 }
 
-const routes::Ending& route_to(std::string_view id) {
-  static const std::vector<routes::Ending> table = routes::endings();
-  return *std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.id == id; });
-}
-
 Outcome endings_listing(const std::vector<std::string>& env) {
   ChildGame listing({"--endings"}, env);
   return listing.finish();
 }
 
-TEST(EndingsInRealTime, APlainGameRecordsItsEndingOrSaysInOneLineWhyNot) {
-  struct Case {
-    const char* what;
-    std::function<std::vector<std::string>(const fs::path& base)> env;
-    std::function<void(const fs::path& base)> prepare;
-    bool unprivileged;
-    std::string kept_in;    // where the ending must be found afterwards ("" if nowhere)
-    std::string err_about;  // what the one line on standard error names ("" for none)
-  };
-  const auto nothing = [](const fs::path&) {};
-  std::vector<int> held;  // locks held until the games are over
-  const std::string corrupt = "2026-12-01 ending_sports Ambiguous Ending #6\nnot an entry\n";
-  const Case cases[] = {
-      {"XDG_STATE_HOME set, HOME unset",
-       [](const fs::path& b) {
-         return std::vector<std::string>{"XDG_STATE_HOME=" + (b / "s").string()};
-       },
-       nothing, false, "s/cooldad/endings", ""},
-      {"HOME only",
-       [](const fs::path& b) { return std::vector<std::string>{"HOME=" + b.string()}; }, nothing,
-       false, ".local/state/cooldad/endings", ""},
-      {"neither", [](const fs::path&) { return std::vector<std::string>{}; }, nothing, false, "",
-       "neither XDG_STATE_HOME nor HOME is set"},
-      {"a corrupt file",
-       [](const fs::path& b) { return std::vector<std::string>{"XDG_STATE_HOME=" + b.string()}; },
-       [&](const fs::path& b) {
-         fs::create_directory(b / "cooldad");
-         write_text(b / "cooldad/endings", corrupt);
-       },
-       false, "", "endings line 2 is not a date, an ending and its title; it is left as it is"},
-      {"a read-only folder",
-       [](const fs::path& b) { return std::vector<std::string>{"XDG_STATE_HOME=" + b.string()}; },
-       [](const fs::path& b) {
-         fs::create_directory(b / "cooldad");
-         fs::permissions(b / "cooldad", fs::perms::owner_read | fs::perms::owner_exec |
-                                            fs::perms::group_read | fs::perms::group_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
-       },
-       true, "", "cooldad: Permission denied"},
-      {"a folder locked by a game that hangs",
-       [](const fs::path& b) { return std::vector<std::string>{"XDG_STATE_HOME=" + b.string()}; },
-       [&](const fs::path& b) {
-         fs::create_directory(b / "cooldad");
-         held.push_back(open((b / "cooldad").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-         ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
-       },
-       false, "", "did not answer in time"},
-  };
-  // Every case plays the typical path at once; a pause-free route still takes a minute.
-  const routes::Ending& route = route_to("ending_javascript");
-  std::vector<fs::path> bases;
+// Real time: the story's shortest route still takes most of a minute. The collection is kept
+// in memory (tmpfs) where there is one: a disk busy with other builds may take longer to
+// flush than the second the game waits for it at exit.
+TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
+  const fs::path base =
+      fs::is_directory("/dev/shm") ? scratch_folder("/dev/shm/") : scratch_folder();
+  const std::vector<std::string> by_xdg = {"XDG_STATE_HOME=" + (base / "state").string()};
+  const std::vector<std::string> by_home = {"HOME=" + (base / "home").string()};
+  const routes::Ending& route = route_to("ending_no_one_mourns");
   std::vector<std::unique_ptr<ChildGame>> games;
-  for (const Case& c : cases) {
-    bases.push_back(scratch_folder());
-    c.prepare(bases.back());
-    games.push_back(std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"},
-                                                c.env(bases.back()), c.unprivileged));
-    games.back()->type(answers_text(concat(route.answers, {""})));
-  }
-  std::string typical;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.what);
-    const Outcome o = games[i]->finish();
-    EXPECT_EQ(o.status, 0);
-    EXPECT_THAT(o.out, HasSubstr("THE Unnecessarily Hostile ending #3 END\n"));
-    // The transcript is the same whatever became of the ending.
-    if (typical.empty()) typical = o.out;
-    EXPECT_EQ(o.out, typical);
-    if (c.err_about.empty()) {
-      EXPECT_EQ(o.err, "");
-    } else {
-      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-      EXPECT_THAT(o.err, ::testing::StartsWith("cooldad: the ending was not added"));
-      EXPECT_THAT(o.err, HasSubstr(c.err_about));
-    }
-    if (!c.kept_in.empty()) {
-      const EndingsOnDisk kept = read_endings(bases[i] / c.kept_in);
-      EXPECT_EQ(kept.problem, "");
-      ASSERT_EQ(kept.found.size(), 1U);
-      EXPECT_EQ(kept.found[0].id, "ending_javascript");
-      EXPECT_EQ(kept.found[0].date, local_date_today());
-      const Outcome listed = endings_listing(c.env(bases[i]));
-      EXPECT_EQ(listed.status, 0);
-      EXPECT_EQ(listed.out, "You have found 1 of 39 endings.\nUnnecessarily Hostile ending #3  " +
-                                local_date_today() + "\n");
-    }
-  }
-  for (const int fd : held) close(fd);
-  EXPECT_EQ(read_file(bases[3] / "cooldad/endings"), corrupt);
-  EXPECT_FALSE(fs::exists(bases[4] / "cooldad/endings"));
-}
-
-TEST(EndingsInRealTime, TenGamesThatReachTheirEndScreensAtOnceAreAllRecorded) {
-  // Ten endings whose texts hold no pause and which all pause 5 seconds before the end
-  // screen: answered at the same moment, the ten games reach their end screens together.
-  const std::vector<routes::Ending> table = routes::endings();
-  std::vector<const routes::Ending*> chosen;
-  for (const routes::Ending& e : table) {
-    const StoryNode& node = ending(e.id);
-    const bool plain_text = std::none_of(node.text.begin(), node.text.end(), [](const Step& s) {
-      return s.op == Op::pause || s.op == Op::tone || s.op == Op::sweep;
-    });
-    if (plain_text && node.then.size() == 1 && node.then[0].op == Op::pause &&
-        node.then[0].a == 5 && chosen.size() < 10)
-      chosen.push_back(&e);
-  }
-  ASSERT_EQ(chosen.size(), 10U);
-  const fs::path base = scratch_folder();
-  const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string()};
-  std::vector<std::unique_ptr<ChildGame>> games;
-  for (const routes::Ending* e : chosen) {
+  for (const std::vector<std::string>& env : {by_xdg, by_home}) {
     games.push_back(
         std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env));
-    std::vector<std::string> first(e->answers.begin(), e->answers.end() - 1);
-    games.back()->type(answers_text(first));
+    games.back()->type(answers_text(concat(route.answers, {""})));
   }
-  // Every game waits for its last answer...
-  ASSERT_TRUE(eventually(
-      [&] {
-        bool all = true;
-        for (std::size_t i = 0; i < games.size(); ++i) {
-          games[i]->read_some(0);
-          all = all && games[i]->waits_for_answer(chosen[i]->answers.size());
-        }
-        return all;
-      },
-      120));
-  // ...and gets it, and the end screen's line, at once.
-  for (std::size_t i = 0; i < games.size(); ++i) games[i]->type(chosen[i]->answers.back() + "\n\n");
-  std::vector<std::string> want;
+  const std::string listed =
+      "You have found 1 of 39 endings.\nUnhappy #1  " + local_date_today() + "\n";
+  const std::vector<std::string> envs[] = {by_xdg, by_home};
   for (std::size_t i = 0; i < games.size(); ++i) {
+    SCOPED_TRACE(envs[i][0]);
     const Outcome o = games[i]->finish();
-    EXPECT_EQ(o.status, 0) << chosen[i]->id;
-    EXPECT_EQ(o.err, "") << chosen[i]->id;
-    want.emplace_back(chosen[i]->id);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_THAT(o.out, HasSubstr("THE Unhappy #1 END\n"));
+    const Outcome listing = endings_listing(envs[i]);
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.out, listed);
   }
-  const EndingsOnDisk kept = read_endings(base / "cooldad/endings");
-  EXPECT_EQ(kept.problem, "");
-  std::vector<std::string> ids = ids_of(kept.found);
-  std::sort(ids.begin(), ids.end());
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(ids, want);
-  EXPECT_THAT(endings_listing(env).out,
-              ::testing::StartsWith("You have found 10 of 39 endings.\n"));
+  EXPECT_TRUE(fs::exists(base / "state/cooldad/endings"));
+  EXPECT_TRUE(fs::exists(base / "home/.local/state/cooldad/endings"));
+  fs::remove_all(base);
 }
 
-TEST(EndingsInRealTime, FastGamesRecordNothing) {
+TEST(EndingsOfAGame, UnderFastNothingIsRecorded) {
   const fs::path base = scratch_folder();
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string(), "HOME=" + base.string()};
   ChildGame game({"--plain", "--fast"}, env);

@@ -1,6 +1,9 @@
 // Small helpers for tests that read files and run programs.
 #pragma once
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +44,14 @@ inline bool eventually(const std::function<bool()>& done, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// In a child process: becomes the user nobody when running as root (so that permissions
+// hold); false if that failed.
+inline bool drop_to_nobody() {
+  if (geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
 
 }  // namespace cooldad
