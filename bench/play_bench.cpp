@@ -44,7 +44,7 @@ void BM_PlayAllEndings(benchmark::State& state) {
   std::vector<PlayOptions> games(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     games[i].answers = concat(table[i].answers, {""});
-    games[i].record_snapshots = false;
+    games[i].machine.record_snapshots = false;
   }
   double virtual_seconds = 0;
   std::string problem;

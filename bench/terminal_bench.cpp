@@ -1,6 +1,6 @@
 // The terminal backend in a pseudo-terminal of 80x43:
-//  - bytes sent to the terminal for a scripted sequence, rendered by difference and
-//    repainted whole on every present;
+//  - bytes sent to the terminal for a scripted sequence, against the least a whole repaint
+//    on every present would send (a byte a cell);
 //  - CPU time used while the game sits in a 10-second pause and in a waiting read.
 // Prints the figures; takes about 25 seconds.
 #include <poll.h>
@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
 #include "backends/terminal/terminal_platform.h"
+#include "console/console.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ int scripted_sequence(Console& console) {
 // Runs `child` on the slave side of an 80x43 pseudo-terminal; returns the bytes the child
 // sent to the terminal. Lines the child writes to `report` are printed. If `key_after_ready`
 // is set, a key is typed that many seconds after the child reports "reading".
-long run_in_pty(void (*child)(int report_fd, bool option), bool option, double key_after_ready,
-                rusage* child_usage) {
+long run_in_pty(void (*child)(int report_fd), double key_after_ready, rusage* child_usage,
+                std::string* report_text = nullptr) {
   std::array<int, 2> report{};
   if (pipe(report.data()) != 0) std::exit(1);
   winsize size{};
@@ -90,7 +90,7 @@ long run_in_pty(void (*child)(int report_fd, bool option), bool option, double k
   if (pid == 0) {
     close(report[0]);
     setenv("TERM", "xterm-256color", 1);
-    child(report[1], option);
+    child(report[1]);
     _exit(0);
   }
   close(report[1]);
@@ -125,6 +125,8 @@ long run_in_pty(void (*child)(int report_fd, bool option), bool option, double k
         pending.erase(0, end + 1);
         if (text == "reading") {
           type_at = wall_now() + key_after_ready;
+        } else if (report_text != nullptr) {
+          *report_text += text;
         } else {
           std::printf("%s\n", text.c_str());
         }
@@ -151,12 +153,10 @@ void say(int fd, const std::string& text) {
   [[maybe_unused]] const ssize_t n = write(fd, line.data(), line.size());
 }
 
-std::unique_ptr<cooldad::Platform> open_terminal(bool repaint_everything) {
+std::unique_ptr<cooldad::Platform> open_terminal() {
   static cooldad::NullSpeaker silence;
-  cooldad::TerminalOptions options;
-  options.repaint_everything = repaint_everything;
   std::string error;
-  auto platform = cooldad::make_terminal_platform(error, silence, options);
+  auto platform = cooldad::make_terminal_platform(error, silence);
   if (!platform) {
     std::fprintf(stderr, "%s\n", error.c_str());
     _exit(1);
@@ -164,16 +164,16 @@ std::unique_ptr<cooldad::Platform> open_terminal(bool repaint_everything) {
   return platform;
 }
 
-void bytes_child(int report_fd, bool repaint_everything) {
-  auto platform = open_terminal(repaint_everything);
+void bytes_child(int report_fd) {
+  auto platform = open_terminal();
   Console console(*platform);
   const int presents = scripted_sequence(console);
   platform->restore();
-  say(report_fd, "  presents: " + std::to_string(presents));
+  say(report_fd, std::to_string(presents));
 }
 
-void cpu_child(int report_fd, bool /*unused*/) {
-  auto platform = open_terminal(false);
+void cpu_child(int report_fd) {
+  auto platform = open_terminal();
   Console console(*platform);
   console.set_text_mode();
   console.write_line("waiting");
@@ -211,17 +211,16 @@ int main() {
   rusage usage{};
   std::printf("Bytes sent to an 80x43 xterm-256color pseudo-terminal for a scripted sequence\n");
   std::printf("(title lines, then 120 lines of scrolling text, one present per line):\n");
-  std::printf("by difference:\n");
-  const long diff = run_in_pty(bytes_child, false, 0, &usage);
-  std::printf("  bytes: %ld (child CPU %.3f s)\n", diff, cpu_seconds(usage));
-  std::printf("full repaint on every present:\n");
-  const long full = run_in_pty(bytes_child, true, 0, &usage);
-  std::printf("  bytes: %ld (child CPU %.3f s)\n", full, cpu_seconds(usage));
-  std::printf("by difference sends %.1f %% of the full repaints\n\n",
-              100.0 * static_cast<double>(diff) / static_cast<double>(full));
+  std::string presents;
+  const long diff = run_in_pty(bytes_child, 0, &usage, &presents);
+  const long full = std::stol(presents) * 80 * 43;
+  std::printf("  bytes: %ld in %s presents (child CPU %.3f s)\n", diff, presents.c_str(),
+              cpu_seconds(usage));
+  std::printf("  %.1f %% of the %ld bytes of a whole repaint on every present at the least\n\n",
+              100.0 * static_cast<double>(diff) / static_cast<double>(full), full);
 
   std::printf("CPU while waiting (getrusage in the child, in a pseudo-terminal):\n");
-  run_in_pty(cpu_child, false, 10.0, &usage);
+  run_in_pty(cpu_child, 10.0, &usage);
   std::printf("bench itself: %.3f s of CPU\n", cpu_now());
   std::printf("whole child (start, 10 s pause, 10 s read, exit): %.3f s of CPU\n",
               cpu_seconds(usage));

@@ -51,7 +51,7 @@ TEST(AnswerCycleTest, AnswersAtAFourAndATwoOptionQuestion) {
     PlayOptions o;
     o.answers = c.route;
     o.answers.push_back(c.answer);
-    o.record_snapshots = false;
+    o.machine.record_snapshots = false;
     const PlayResult r = play(o);
     const std::size_t at = c.route.size();  // index of the question under test
     ASSERT_GT(r.visited.size(), at) << c.answer;

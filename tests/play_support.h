@@ -154,7 +154,7 @@ inline double pause_seconds(int seconds) {
 inline PlayResult play_answers(Answers answers, int time_of_day = 0) {
   PlayOptions options;
   options.answers = std::move(answers);
-  options.time_of_day = time_of_day;
+  options.machine.time_of_day = time_of_day;
   return play(options);
 }
 

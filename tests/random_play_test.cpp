@@ -23,8 +23,8 @@ class RandomKeys {
 
   PlayOptions run() {
     PlayOptions o;
-    o.record_snapshots = true;  // the last screen shown tells where the game waited
-    o.time_of_day = pick(0, 86399);
+    o.machine.record_snapshots = true;  // the last screen shown tells where the game waited
+    o.machine.time_of_day = pick(0, 86399);
     const int count = pick(1, 100);
     const bool with_break = chance(0.15);
     const int break_at = pick(0, count - 1);

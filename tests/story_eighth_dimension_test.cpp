@@ -30,7 +30,7 @@ constexpr Colours kStartColours{0, 1};     // black on blue
 PlayResult play_branch(const Answers& route, const Answers& tail) {
   PlayOptions options;
   options.answers = concat(concat(route, tail), {""});
-  options.record_snapshots = false;
+  options.machine.record_snapshots = false;
   return play(options);
 }
 

@@ -142,8 +142,8 @@ TEST(TitleTest, SoundsOfTheTitle) {
 
 TEST(TitleTest, AlreadyIn80x43TheTitleRunsOnBlue) {
   PlayOptions o;
-  o.size = {43, 80};
-  o.start_mode = ScreenMode::text43;
+  o.machine.size = {43, 80};
+  o.machine.start_mode = ScreenMode::text43;
   const PlayResult r = title_run(o);
   const Snapshot* end = last_snapshot(r, disk_line);
   ASSERT_NE(end, nullptr);
@@ -186,8 +186,8 @@ TEST(TitleTest, EnterTypedToCutAPauseIsAnEmptyFirstAnswer) {
 
 TEST(RunTest, TooSmallTerminalFailsBeforeTheTitle) {
   PlayOptions o;
-  o.size = {24, 80};
-  o.grant_size_request = false;
+  o.machine.size = {24, 80};
+  o.machine.grant_size_request = false;
   o.keys = {{0, Key::chr('q')}};  // typed earlier: discarded
   o.answers = {""};               // the one key
   const PlayResult r = play(o);
@@ -205,8 +205,8 @@ TEST(RunTest, TooSmallTerminalFailsBeforeTheTitle) {
 
 TEST(RunTest, FailureWaitsForOneMoreKey) {
   PlayOptions o;
-  o.size = {24, 80};
-  o.grant_size_request = false;
+  o.machine.size = {24, 80};
+  o.machine.grant_size_request = false;
   o.keys = {{0, Key::chr('q')}};
   const PlayResult r = play(o);
   EXPECT_TRUE(r.still_asking);

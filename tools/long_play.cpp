@@ -29,8 +29,8 @@ int main() {
   // Cool dad, sleepin, Gorvis at the bar, confess the hunger, the pineapple pizza.
   const std::vector<std::string> to_portal = {"a", "a", "a", "b", "c"};
   PlayOptions options;
-  options.time_of_day = first_time_for(1);      // the timer sends the player back to the start
-  options.answers = {"x", "a,b", "  \"a\"  "};  // re-asked, refused, then taken
+  options.machine.time_of_day = first_time_for(1);  // the timer sends the player back to the start
+  options.answers = {"x", "a,b", "  \"a\"  "};      // re-asked, refused, then taken
   options.answers.insert(options.answers.end(), to_portal.begin() + 1, to_portal.end());
   options.answers.insert(options.answers.end(), {"1e40", "three", "4"});  // to the timer
   options.answers.insert(options.answers.end(), to_portal.begin(), to_portal.end());

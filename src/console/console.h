@@ -64,8 +64,6 @@ class Console {
   [[nodiscard]] ConsoleObserver* observer() const { return observer_; }
   [[nodiscard]] int fg() const { return fg_; }
   [[nodiscard]] int bg() const { return bg_; }
-  // Keys typed and not yet read.
-  [[nodiscard]] const std::deque<Key>& pending_keys() const { return keys_; }
 
  private:
   // Moves keys from the platform into the queue; throws on a closed keyboard, and on Break

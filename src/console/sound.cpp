@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <exception>
 
 namespace cooldad {
 
@@ -282,25 +283,30 @@ void Sound::play_tune(std::string_view text) {
 }
 
 void Sound::play_tunes(std::initializer_list<std::string_view> tunes) {
-  // The run's length from its steps, as the tunes will leave the tune state.
-  TuneState state = tune_;
-  std::int64_t periods = 0;
+  // Every tune parsed up front, for the run's length; a bad one is refused when its turn
+  // comes, after the tunes before it have played.
+  std::vector<std::vector<TuneStep>> parsed;
+  std::exception_ptr refusal;
   try {
-    for (std::string_view text : tunes) {
-      for (const TuneStep& step : parse_tune(text, state)) periods += step.periods;
+    for (std::string_view text : tunes) parsed.push_back(parse_tune(text, tune_));
+  } catch (const IllegalFunctionCall&) {
+    refusal = std::current_exception();
+  }
+  if (!refusal) {
+    std::int64_t periods = 0;
+    for (const std::vector<TuneStep>& steps : parsed) {
+      for (const TuneStep& step : steps) periods += step.periods;
     }
     beginning_ = SoundShape{.kind = SoundShape::Kind::tunes,
                             .tunes = static_cast<int>(tunes.size()),
                             .millis = periods_to_millis(periods)};
-  } catch (const IllegalFunctionCall&) {
-    // Refused below, where the bad tune's turn comes.
   }
   const ForgetShape forget(beginning_);
-  for (std::string_view text : tunes) queue_tune(text);
+  for (const std::vector<TuneStep>& steps : parsed) queue_tune(steps);
+  if (refusal) std::rethrow_exception(refusal);
 }
 
-void Sound::queue_tune(std::string_view text) {
-  const std::vector<TuneStep> steps = parse_tune(text, tune_);
+void Sound::queue_tune(const std::vector<TuneStep>& steps) {
   for (const TuneStep& step : steps) {
     for (;;) {
       drop_finished(period_at(now()));

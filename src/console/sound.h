@@ -74,7 +74,7 @@ class Sound {
   };
   void drop_finished(std::int64_t now);
   void queue_tone(int freq, int ticks);
-  void queue_tune(std::string_view text);
+  void queue_tune(const std::vector<TuneStep>& steps);
   void enqueue(int freq, std::int64_t periods, bool articulation);
   // Waits until at most one tone is left to start and the sounding step ends within a period.
   void wait_nearly_done();

@@ -57,19 +57,19 @@ void Game::run_steps(const std::vector<Step>& steps) {
         console_.write_line(step.text);
         break;
       case Op::empty_lines:
-        for (int i = 0; i < step.a; ++i) console_.write_line("");
+        for (int i = 0; i < step.count; ++i) console_.write_line("");
         break;
       case Op::pause:
-        console_.pause(step.a);
+        console_.pause(step.seconds);
         break;
       case Op::colors:
-        console_.set_colors(step.a, step.b);
+        console_.set_colors(step.fg, step.bg);
         break;
       case Op::tone:
-        sound_.tone(step.a, step.b);
+        sound_.tone(step.freq, step.ticks);
         break;
       case Op::sweep:
-        tone_sweep(sound_, step.a, step.b);
+        tone_sweep(sound_, step.low, step.high);
         break;
     }
   }
@@ -80,10 +80,10 @@ char Game::ask_question(const StoryNode& node) {
   for (const Choice& c : node.choices) letters.push_back(c.letter);
   const std::string_view message =
       node.reprompt == Reprompt::long_message ? reprompt_long : reprompt_short;
-  answer_ = console_.read_answer("");
+  std::string answer = console_.read_answer("");
   for (;;) {
-    if (const char letter = match_answer(answer_, letters)) return letter;
-    answer_ = console_.read_answer(message);
+    if (const char letter = match_answer(answer, letters)) return letter;
+    answer = console_.read_answer(message);
   }
 }
 
@@ -95,7 +95,7 @@ std::string_view Game::run_node(const StoryNode& node) {
   switch (node.kind) {
     case Kind::question:
       if (node.mode == AnswerMode::any) {
-        answer_ = console_.read_answer("");
+        console_.read_answer("");
         return node.next;
       } else {
         const char letter = ask_question(node);
@@ -109,14 +109,13 @@ std::string_view Game::run_node(const StoryNode& node) {
       return node.next;
     case Kind::ending:
       run_steps(node.then);
-      ending_title_ = std::string(node.title);
       ending_ = &node;
       return kEndScreen;
     case Kind::special:
       if (node.special == Special::portal) {
-        dimension_number_ = console_.read_number("");
+        const float dimension_number = console_.read_number("");
         run_steps(node.then);
-        return node.targets.at(portal_target(dimension_number_));
+        return node.targets.at(portal_target(dimension_number));
       }
       run_steps(node.then);
       return node.targets.at(static_cast<std::size_t>(
@@ -139,14 +138,14 @@ void Game::end_screen() {
   if (hooks_.on_node) hooks_.on_node(kEndScreen);
   console_.write_line("");
   console_.write_text("THE ");
-  console_.write_text(ending_title_);
+  console_.write_text(ending_title());
   console_.write_line(" END");
   if (hooks_.on_end_screen && ending_ != nullptr) hooks_.on_end_screen(*ending_);
   sound_.play_tune(kFirstTune);
   console_.write_line("");
   console_.write_line("and yes im aware that the _ ending end is redundant.");
   sound_.play_tunes({kSecondTune, kThirdTune, kSecondTune});
-  answer_ = console_.read_answer("");
+  console_.read_answer("");
 }
 
 }  // namespace cooldad

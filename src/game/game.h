@@ -33,9 +33,10 @@ class Game {
   // Runs the story from `start` through the end screen's last read.
   void run_story(std::string_view start = kFirstNode);
 
-  [[nodiscard]] const std::string& answer() const { return answer_; }
-  [[nodiscard]] const std::string& ending_title() const { return ending_title_; }
-  [[nodiscard]] float dimension_number() const { return dimension_number_; }
+  // The title of the ending reached; empty before one is.
+  [[nodiscard]] std::string_view ending_title() const {
+    return ending_ != nullptr ? ending_->title : std::string_view{};
+  }
 
  private:
   // Runs one node and returns the id of the next one (end_screen after an ending).
@@ -48,10 +49,7 @@ class Game {
   Sound& sound_;
   const StoryGraph& graph_;
   const RunHooks& hooks_;
-  std::string answer_;
-  std::string ending_title_;
   const StoryNode* ending_ = nullptr;  // the ending that led to the end screen
-  float dimension_number_ = 0.0F;
 };
 
 }  // namespace cooldad

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "console/console_observer.h"
@@ -21,7 +20,7 @@ struct RunHooks {
   // Once, as the end screen of the ending reached begins (its title line is written).
   std::function<void(const StoryNode& ending)> on_end_screen;
   // At the end of the run, before the console is restored.
-  std::function<void(const std::string& ending_title, const Screen& screen)> on_end;
+  std::function<void(std::string_view ending_title, const Screen& screen)> on_end;
 };
 
 // Runs the program on `platform` and returns its exit status. Sound is stopped and the

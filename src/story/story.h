@@ -22,41 +22,49 @@ enum class Op : unsigned char {
 struct Step {
   Op op = Op::line;
   std::string_view text{};
-  int a = 0;          // count, seconds, fg, freq or low
-  int b = 0;          // bg, ticks or high
+  // What the op takes: empty_lines a count, pause seconds, colors fg and bg,
+  // tone freq (Hz) for ticks, sweep low to high (Hz).
+  int count = 0;
+  int seconds = 0;
+  int fg = 0;
+  int bg = 0;
+  int freq = 0;
+  int ticks = 0;
+  int low = 0;
+  int high = 0;
   int narrative = 0;  // a narrative paragraph's exact length (0: a quoted text)
 };
 
 constexpr Step clear() {
-  return {Op::clear};
+  return {.op = Op::clear};
 }
 constexpr Step text(std::string_view t) {
-  return {Op::text, t};
+  return {.op = Op::text, .text = t};
 }
 constexpr Step line(std::string_view t) {
-  return {Op::line, t};
+  return {.op = Op::line, .text = t};
 }
 constexpr Step empty_lines(int count) {
-  return {Op::empty_lines, {}, count};
+  return {.op = Op::empty_lines, .count = count};
 }
 constexpr Step pause(int seconds) {
-  return {Op::pause, {}, seconds};
+  return {.op = Op::pause, .seconds = seconds};
 }
 constexpr Step colors(int fg, int bg) {
-  return {Op::colors, {}, fg, bg};
+  return {.op = Op::colors, .fg = fg, .bg = bg};
 }
 constexpr Step tone(int freq, int ticks) {
-  return {Op::tone, {}, freq, ticks};
+  return {.op = Op::tone, .freq = freq, .ticks = ticks};
 }
 constexpr Step sweep(int low, int high) {
-  return {Op::sweep, {}, low, high};
+  return {.op = Op::sweep, .low = low, .high = high};
 }
 // A narrative paragraph of exactly `length` characters (checked over the whole graph).
 constexpr Step narrative_text(int length, std::string_view t) {
-  return {Op::text, t, 0, 0, length};
+  return {.op = Op::text, .text = t, .narrative = length};
 }
 constexpr Step narrative_line(int length, std::string_view t) {
-  return {Op::line, t, 0, 0, length};
+  return {.op = Op::line, .text = t, .narrative = length};
 }
 
 enum class Kind : unsigned char { question, passage, ending, special };

@@ -56,13 +56,13 @@ void check_steps(const StoryNode& node, const std::vector<Step>& steps, const ch
     for (char c : s.text) {
       if (c < 32 || c > 126) problems.push_back(at + "text that is not printable ASCII");
     }
-    if (s.op == Op::colors && (s.a < 0 || s.a > 15 || s.b < 0 || s.b > 15)) {
+    if (s.op == Op::colors && (s.fg < 0 || s.fg > 15 || s.bg < 0 || s.bg > 15)) {
       problems.push_back(at + "colour out of range");
     }
-    if (s.op == Op::tone && (s.a < 37 || s.a > 32767 || s.b < 0)) {
+    if (s.op == Op::tone && (s.freq < 37 || s.freq > 32767 || s.ticks < 0)) {
       problems.push_back(at + "tone out of range");
     }
-    if (s.op == Op::sweep && (s.a < 37 || s.b > 32767 || s.a > s.b)) {
+    if (s.op == Op::sweep && (s.low < 37 || s.high > 32767 || s.low > s.high)) {
       problems.push_back(at + "sweep out of range");
     }
   }

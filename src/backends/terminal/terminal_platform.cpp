@@ -41,7 +41,7 @@ SignalSet signal_set(int sig) {
 class TerminalPlatform final : public Platform {
  public:
   TerminalPlatform(Speaker& speaker, const TerminalOptions& options)
-      : options_(options), speaker_(speaker), time_of_day_(options.time_of_day, steady_nanos()) {}
+      : speaker_(speaker), time_of_day_(options.time_of_day, steady_nanos()) {}
   ~TerminalPlatform() override {
     restore();
     if (owner_) g_in_use = false;
@@ -96,7 +96,6 @@ class TerminalPlatform final : public Platform {
   void put_cell(int row, int col, const Cell& cell);
   void set_cursor(bool visible);
 
-  TerminalOptions options_;
   bool owner_ = false;  // this one holds g_in_use
   Speaker& speaker_;
   TimeOfDay time_of_day_;
@@ -391,9 +390,7 @@ void TerminalPlatform::draw() {
   }
   const int rows = std::clamp(model.rows, 0, kMaxRows);
   const int cols = std::clamp(model.cols, 0, kCols);
-  if (notice_ || rows != shown_rows_ || cols != shown_cols_ || options_.repaint_everything) {
-    shown_valid_ = false;
-  }
+  if (notice_ || rows != shown_rows_ || cols != shown_cols_) shown_valid_ = false;
   if (!shown_valid_) werase(stdscr);  // also blanks what lies beyond the model
   notice_ = false;
   const int visible_rows = std::min(rows, term_.rows);
@@ -417,7 +414,6 @@ void TerminalPlatform::draw() {
           std::clamp(model.cursor_col, 1, visible_cols) - 1);
   }
   set_cursor(cursor);
-  if (options_.repaint_everything) clearok(curscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();
 }

@@ -11,8 +11,6 @@
 namespace cooldad {
 
 struct TerminalOptions {
-  // Repaints the whole terminal on every present (to measure what the difference saves).
-  bool repaint_everything = false;
   // Seconds since midnight for the timer's draw, instead of the clock's.
   std::optional<int> time_of_day;
 };

@@ -5,21 +5,15 @@
 namespace cooldad {
 
 PlayResult play(const PlayOptions& options) {
-  SimPlatform::Options sim_options;
-  sim_options.size = options.size;
-  sim_options.start_mode = options.start_mode;
-  sim_options.time_of_day = options.time_of_day;
-  sim_options.grant_size_request = options.grant_size_request;
-  sim_options.record_snapshots = options.record_snapshots;
-  SimPlatform sim(sim_options);
+  SimPlatform sim(options.machine);
   for (const std::string& line : options.answers) sim.answer(line);
   for (const auto& [at, key] : options.keys) sim.key_at(at, key);
 
   PlayResult result;
   RunHooks hooks;
   hooks.on_node = [&](std::string_view id) { result.visited.emplace_back(id); };
-  hooks.on_end = [&](const std::string& title, const Screen& screen) {
-    result.ending_title = title;
+  hooks.on_end = [&](std::string_view title, const Screen& screen) {
+    result.ending_title = std::string(title);
     result.last_screen = screen;
   };
   try {

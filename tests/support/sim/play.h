@@ -10,13 +10,9 @@
 namespace cooldad {
 
 struct PlayOptions {
-  std::vector<std::string> answers;           // typed, then Enter, at each read in turn
-  std::vector<std::pair<Nanos, Key>> keys;    // further keys at virtual times
-  TermSize size{25, 80};                      // the terminal at start
-  ScreenMode start_mode = ScreenMode::start;  // start already in 80x43, or not
-  bool grant_size_request = true;             // the terminal takes 80x43 when asked
-  int time_of_day = 0;                        // seconds since midnight, for the timer
-  bool record_snapshots = true;
+  std::vector<std::string> answers;         // typed, then Enter, at each read in turn
+  std::vector<std::pair<Nanos, Key>> keys;  // further keys at virtual times
+  SimPlatform::Options machine{.grant_size_request = true};
 };
 
 struct PlayResult {

@@ -83,8 +83,4 @@ void SimPlatform::sound(const SoundStep& step) {
   sound_log_.push_back(step);
 }
 
-void SimPlatform::sound_stop() {
-  sound_stopped_ = true;
-}
-
 }  // namespace cooldad

@@ -38,17 +38,11 @@ class SimPlatform : public Platform {
   // A line typed, then Enter, the next time the game waits for input with no deadline
   // (before any later scripted key); lines are used in order.
   void answer(std::string line);
-  void set_size(TermSize size) { options_.size = size; }
-  void set_time_of_day(int seconds) { options_.time_of_day = seconds; }
   // How many answer() lines have been typed so far.
   [[nodiscard]] std::size_t answers_used() const { return answers_used_; }
-  [[nodiscard]] std::size_t answers_left() const { return answers_.size(); }
 
-  [[nodiscard]] const Screen& shown() const { return shown_; }
   [[nodiscard]] const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   [[nodiscard]] const std::vector<SoundStep>& sound_log() const { return sound_log_; }
-  [[nodiscard]] bool restored() const { return restored_; }
-  [[nodiscard]] bool sound_stopped() const { return sound_stopped_; }
 
   Nanos now() override { return now_; }
   void wait(std::optional<Nanos> deadline) override;
@@ -59,8 +53,8 @@ class SimPlatform : public Platform {
   bool request_size(TermSize want) override;
   int seconds_since_midnight() override;
   void sound(const SoundStep& step) override;
-  void sound_stop() override;
-  void restore() override { restored_ = true; }
+  void sound_stop() override {}
+  void restore() override {}
 
  private:
   struct Scripted {
@@ -75,11 +69,9 @@ class SimPlatform : public Platform {
   std::deque<Key> ready_;
   std::deque<std::string> answers_;
   std::size_t answers_used_ = 0;
-  Screen shown_;
+  Screen shown_;  // the last screen presented
   std::vector<Snapshot> snapshots_;
   std::vector<SoundStep> sound_log_;
-  bool restored_ = false;
-  bool sound_stopped_ = false;
 };
 
 }  // namespace cooldad
