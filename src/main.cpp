@@ -74,12 +74,10 @@ int show_endings() {
   return path.empty() ? 0 : 1;
 }
 
-// A refused command line: its line on standard error (unless getopt_long wrote it), status 2.
-int usage_error(const cooldad::UsageError& error) {
-  if (!error.message.empty()) {
-    std::fprintf(stderr, "cooldad: %s (cooldad --help lists the options)\n", error.message.c_str());
-  }
-  return 2;
+// A failure's line on standard error, if it has one; its exit status.
+int told(const cooldad::Failure& failure) {
+  if (*failure.what() != '\0') std::fprintf(stderr, "cooldad: %s\n", failure.what());
+  return failure.status();
 }
 
 // --wait-for-size on the terminal platform: an exit status when the player quit there, none
@@ -221,8 +219,8 @@ int main(int argc, char** argv) {
   cooldad::Options options;
   try {
     options = cooldad::parse_options(argc, argv);
-  } catch (const cooldad::UsageError& error) {
-    return usage_error(error);
+  } catch (const cooldad::UsageError& refused) {
+    return told(refused);
   }
   switch (options.command) {
     case cooldad::Options::Command::help:

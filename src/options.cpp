@@ -92,7 +92,7 @@ Options parse_options(int argc, char** argv) {
   opterr = 1;
   Options options;
   for (int code = 0; (code = getopt_long(argc, argv, "", longs.data(), nullptr)) != -1;) {
-    if (code < kFirstCode) throw UsageError{};  // getopt_long has said why
+    if (code < kFirstCode) throw UsageError();  // getopt_long has said why
     kOptions[code - kFirstCode].set(options, optarg);
     if (options.command == Command::help || options.command == Command::version) return options;
   }

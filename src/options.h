@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/failure.h"
+
 namespace cooldad {
 
 // What the command line asks for.
@@ -33,10 +35,12 @@ struct OptionSpec {
 // Every option, in the order --help lists them.
 std::span<const OptionSpec> option_table();
 
-// A command line refused: `message` is the line for standard error without the program's
-// name, empty when getopt_long has written its own.
-struct UsageError {
-  std::string message;
+// A command line refused, with status 2. `message` is the line for standard error without the
+// program's name, empty when getopt_long has written its own.
+struct UsageError : Failure {
+  explicit UsageError(const std::string& message = "")
+      : Failure(message.empty() ? message : message + " (cooldad --help lists the options)",
+                kExitUsage) {}
 };
 
 // The options of `argv`; throws UsageError. --help and --version end the parse where they

@@ -7,19 +7,11 @@
 #include <string_view>
 
 #include "console/console_observer.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
 namespace cooldad {
-
-// "Illegal function call": the console or the sound device refused a request.
-struct IllegalFunctionCall {
-  std::string where;  // the operation's name, e.g. "set_text_mode"
-};
-// Ctrl+Break (Ctrl+C) was pressed.
-struct BreakPressed {};
-// The keyboard went away: nothing more can be read.
-struct TerminalClosed {};
 
 inline constexpr int kMaxLine = 255;  // characters of one input line
 

@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "console/console_observer.h"
+#include "platform/failure.h"
 #include "platform/platform.h"
 #include "story/story.h"
 
 namespace cooldad {
-
-inline constexpr int kExitEnd = 0;      // after the end screen
-inline constexpr int kExitFailure = 1;  // "Illegal function call", or the terminal went away
-inline constexpr int kExitBreak = 130;  // Ctrl+Break
 
 struct RunHooks {
   ConsoleObserver* observer = nullptr;  // follows the console as a stream of text, if set

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/screen.h"
 
 namespace cooldad {
@@ -48,11 +49,6 @@ struct SoundStep {
   Nanos end = 0;
   int freq = 0;  // Hz; 0 is silence
   friend bool operator==(const SoundStep&, const SoundStep&) = default;
-};
-
-// A signal asked the process to end (SIGTERM, SIGHUP, SIGQUIT); thrown out of wait().
-struct SignalExit {
-  int signal = 0;
 };
 
 class Platform {

@@ -12,7 +12,9 @@
 namespace cooldad {
 
 // Thrown by SimPlatform::wait when the game waits for input that no script will give.
-struct SimExhausted {};
+struct SimExhausted : Failure {
+  SimExhausted() : Failure("the script has no more input") {}
+};
 
 struct Snapshot {
   Nanos time = 0;
