@@ -6,8 +6,8 @@
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/backends/web)
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
-set(COOLDAD_WEB_JS font.js canvas.js keys.js synth.js clock.js waits.js audio.js text_view.js
-  endings.js runtime.js)
+set(COOLDAD_WEB_JS font.js storage.js canvas.js keys.js synth.js clock.js waits.js audio.js
+  text_view.js endings.js runtime.js)
 list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
 
 # The console reports its failures and Ctrl+Break by exceptions.

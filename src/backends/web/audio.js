@@ -15,12 +15,8 @@ var CooldadAudio = (() => {
     failed: false,   // resume() rejected or did not settle within the bound
     changed: () => {},  // what the page shows of the sound may have changed
   };
-  let wanted = true;  // the page's sound switch
-  try {
-    wanted = sessionStorage.getItem('cooldad.sound') !== 'off';
-  } catch (err) {
-    // no storage (a page from disk in some browsers): the switch is not remembered
-  }
+  // The page's sound switch; without storage it is not remembered.
+  let wanted = CooldadStorage.get('sessionStorage', 'cooldad.sound') !== 'off';
   let starting = null;  // the first request to run, while the game may wait for it
   let missed = false;   // steps came while the context could not run
   let ctxAtFreeze = null;
@@ -107,11 +103,7 @@ var CooldadAudio = (() => {
 
   api.setWanted = (on) => {
     wanted = on;
-    try {
-      sessionStorage.setItem('cooldad.sound', on ? 'on' : 'off');
-    } catch (err) {
-      // not remembered
-    }
+    CooldadStorage.set('sessionStorage', 'cooldad.sound', on ? 'on' : 'off');
     if (api.synth) api.synth.muted = !on;
     api.retry();
     api.changed();

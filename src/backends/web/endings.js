@@ -7,9 +7,14 @@
 
 var CooldadEndings = (() => {
   const kKey = 'cooldad.endings';
-  const api = {total: 0, shown: [], pending: null, remembered: true};
-  let memory = [];  // the collection where the browser keeps no storage
-  let el = null;    // the elements, once built
+  const kArea = 'localStorage';
+  const api = {};
+  let total = 0;          // the story's count of endings
+  let shown = [];         // the collection as the panel shows it
+  let pending = null;     // the ending of the game that plays: {id, title, isNew}
+  let remembered = true;  // whether the browser keeps the collection
+  let memory = [];        // the collection where the browser keeps no storage
+  let el = null;          // the elements, once built
 
   const validEntry = (e) => e && typeof e.id === 'string' && typeof e.title === 'string' &&
       typeof e.date === 'string';
@@ -17,11 +22,9 @@ var CooldadEndings = (() => {
   // The collection as stored now. A value this page cannot read is put aside under a key
   // of its own, never overwritten by a smaller collection.
   function load() {
-    let raw = null;
-    try {
-      raw = localStorage.getItem(kKey);
-    } catch (err) {
-      api.remembered = false;
+    const raw = CooldadStorage.get(kArea, kKey);
+    if (raw === undefined) {
+      remembered = false;
       return memory.slice();
     }
     if (raw === null) return [];
@@ -31,23 +34,16 @@ var CooldadEndings = (() => {
     } catch (err) {
       // not JSON
     }
-    try {
-      if (localStorage.getItem(kKey + '.unreadable') === null)
-        localStorage.setItem(kKey + '.unreadable', raw);
-      localStorage.removeItem(kKey);
-    } catch (err) {
-      // left where it is
-    }
+    const aside = CooldadStorage.get(kArea, kKey + '.unreadable');
+    const kept = aside !== undefined &&
+        (aside !== null || CooldadStorage.set(kArea, kKey + '.unreadable', raw));
+    if (kept) CooldadStorage.remove(kArea, kKey);  // else left where it is
     return [];
   }
 
   function save(list) {
     memory = list.slice();
-    try {
-      localStorage.setItem(kKey, JSON.stringify({found: list}));
-    } catch (err) {
-      api.remembered = false;
-    }
+    if (!CooldadStorage.set(kArea, kKey, JSON.stringify({found: list}))) remembered = false;
   }
 
   function today() {
@@ -102,9 +98,9 @@ var CooldadEndings = (() => {
     });
     el.toggle.addEventListener('click', () => setOpen(el.panel.hidden));
     el.forget.addEventListener('click', () => {
-      el.question.textContent = api.shown.length === 1 ?
+      el.question.textContent = shown.length === 1 ?
           'Forget the ending found in this browser?' :
-          `Forget all ${api.shown.length} endings found in this browser?`;
+          `Forget all ${shown.length} endings found in this browser?`;
       el.confirm.hidden = false;
       el.forget.hidden = true;
       el.no.focus();
@@ -114,12 +110,8 @@ var CooldadEndings = (() => {
       el.forget.focus();
     });
     el.yes.addEventListener('click', () => {
-      save([]);
-      try {
-        localStorage.removeItem(kKey);
-      } catch (err) {
-        // nothing stored
-      }
+      memory = [];
+      CooldadStorage.remove(kArea, kKey);
       closeConfirm();
       render([]);
       el.news.textContent = 'The endings found are forgotten.';
@@ -133,7 +125,7 @@ var CooldadEndings = (() => {
 
   function closeConfirm() {
     el.confirm.hidden = true;
-    el.forget.hidden = api.shown.length === 0;
+    el.forget.hidden = shown.length === 0;
   }
 
   function setOpen(open) {
@@ -143,25 +135,25 @@ var CooldadEndings = (() => {
   }
 
   function render(list) {
-    api.shown = list.slice();
+    shown = list.slice();
     // A narrow column breaks the label after "found:", never inside the count.
     el.toggle.replaceChildren('Endings found: ',
                               make('span', {className: 'endings-count',
-                                            text: `${list.length} of ${api.total}`}));
+                                            text: `${list.length} of ${total}`}));
     el.list.replaceChildren(...list.map((e) => make('li', {}, [
       make('span', {className: 'endings-title', text: e.title}), ' ',
       make('time', {dateTime: e.date, text: e.date}),
     ])));
     el.list.hidden = list.length === 0;
     el.none.hidden = list.length > 0;
-    el.none.textContent = `None yet: ${api.total} are waiting to be found.`;
-    el.note.hidden = api.remembered;
+    el.none.textContent = `None yet: ${total} are waiting to be found.`;
+    el.note.hidden = remembered;
     if (el.confirm.hidden) el.forget.hidden = list.length === 0;
   }
 
   // Called by the game (web_endings.cpp) before its start screen, with the story's count.
-  api.setup = (total) => {
-    api.total = total;
+  api.setup = (count) => {
+    total = count;
     const host = typeof document !== 'undefined' && document.getElementById('endings');
     if (!host) return;
     if (!el) build(host);
@@ -177,18 +169,18 @@ var CooldadEndings = (() => {
       list.push({id, title, date: today()});
       save(list);
     }
-    api.pending = {id, title, isNew};
+    pending = {id, title, isNew};
   };
 
   api.gameEnded = () => {
-    const pending = api.pending;
-    api.pending = null;
+    const ended = pending;
+    pending = null;
     if (!el) return;
     const list = load();
     render(list);
-    if (pending && pending.isNew) {
+    if (ended && ended.isNew) {
       el.news.textContent =
-          `New ending found: ${pending.title}. Endings found: ${list.length} of ${api.total}.`;
+          `New ending found: ${ended.title}. Endings found: ${list.length} of ${total}.`;
     }
   };
 

@@ -211,12 +211,8 @@ var CooldadWeb = (() => {
     set();
   }
 
-  function init() {
-    field = byId('answer');
-    field.disabled = true;
-    display = new CooldadTextCanvas(byId('canvas'), COOLDAD_FONT, kMaxRows, kCols);
-    api.display = display;
-    CooldadAudio.changed = showSoundState;
+  // The keys: the game's through onKey, the keys held down, paste as typed text.
+  function listenToKeys() {
     window.addEventListener('keydown', onKey);
     window.addEventListener('keydown', (e) => {
       held.add(e.code);
@@ -234,6 +230,11 @@ var CooldadWeb = (() => {
       e.preventDefault();
       typeText((e.clipboardData && e.clipboardData.getData('text')) || '');
     });
+  }
+
+  // Taps and clicks: each asks the sound to start; one on a view starts the game or brings
+  // the focus back to the field.
+  function listenToPointer() {
     for (const type of ['pointerdown', 'pointerup', 'touchend', 'click']) {
       window.addEventListener(type, () => CooldadAudio.retry(), true);
     }
@@ -252,8 +253,13 @@ var CooldadWeb = (() => {
         if (api.state === 'running' && (!selection || selection.isCollapsed)) focusField();
       });
     }
-    // A phone's keyboard types into the field (no key events of its own): take what it
-    // holds as typed keys. Key presses with a key of the game's never reach it.
+  }
+
+  // The answer field: a phone's keyboard types into it (no key events of its own), so what
+  // it holds is taken as typed keys. Key presses with a key of the game's never reach it.
+  function setUpField() {
+    field = byId('answer');
+    field.disabled = true;
     field.addEventListener('input', (e) => {
       if (e.isComposing) return;
       const text = field.value;
@@ -276,6 +282,10 @@ var CooldadWeb = (() => {
       e.preventDefault();
       if (api.state === 'running') push(COOLDAD_KEY.enter << 8);
     });
+  }
+
+  // The page's controls: sound, its notice, full screen.
+  function setUpControls() {
     // The page's buttons keep the focus where it was when pressed with a pointer.
     for (const button of document.querySelectorAll('#controls button')) {
       button.addEventListener('pointerdown', (e) => e.preventDefault());
@@ -301,8 +311,10 @@ var CooldadWeb = (() => {
         full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
       });
     }
-    document.addEventListener('visibilitychange', onVisibility);
+  }
 
+  // The screen follows the size of its area and the device pixels its canvas covers.
+  function followSize() {
     if (typeof ResizeObserver === 'function') {
       new ResizeObserver(fit).observe(byId('views'));
       // The device pixels the canvas covers: the browser's own count where it has one that
@@ -328,6 +340,18 @@ var CooldadWeb = (() => {
     window.addEventListener('resize', fit);
     followVisualViewport();
     fit();
+  }
+
+  function init() {
+    display = new CooldadTextCanvas(byId('canvas'), COOLDAD_FONT, kMaxRows, kCols);
+    api.display = display;
+    CooldadAudio.changed = showSoundState;
+    listenToKeys();
+    listenToPointer();
+    setUpField();
+    setUpControls();
+    document.addEventListener('visibilitychange', onVisibility);
+    followSize();
     setState('loading');
     display.message(['Loading...'], 21);
     if (globalThis.CooldadTextView) CooldadTextView.starting('Loading...');

@@ -278,16 +278,15 @@ var CooldadTextView = (() => {
       log = null;
       return;
     }
-    try {
-      chosen = sessionStorage.getItem(kStorageKey);
-    } catch (err) {
-      chosen = null;  // no storage: the choice lasts as long as the page
-    }
+    // Without storage the choice lasts as long as the page.
+    chosen = CooldadStorage.get('sessionStorage', kStorageKey);
     if (chosen !== 'text' && chosen !== 'screen') chosen = null;
     setView(chosen || defaultView());
     // Until the player chooses, the view follows the size of the views' area.
     const bySize = () => {
-      if (!chosen && root.dataset.view !== defaultView()) setView(defaultView());
+      if (chosen) return;
+      const fits = defaultView();
+      if (root.dataset.view !== fits) setView(fits);
     };
     if (typeof ResizeObserver === 'function') {
       new ResizeObserver(bySize).observe(document.getElementById('views'));
@@ -295,30 +294,18 @@ var CooldadTextView = (() => {
       window.addEventListener('resize', bySize);
     }
     captionsSwitch = document.getElementById('captions-toggle');
-    try {
-      setCaptions(sessionStorage.getItem(kCaptionsKey) !== 'off');
-    } catch (err) {
-      setCaptions(true);
-    }
+    setCaptions(CooldadStorage.get('sessionStorage', kCaptionsKey) !== 'off');
     if (captionsSwitch) {
       captionsSwitch.addEventListener('click', () => {
         setCaptions(!captions);
-        try {
-          sessionStorage.setItem(kCaptionsKey, captions ? 'on' : 'off');
-        } catch (err) {
-          // not remembered beyond this page
-        }
+        CooldadStorage.set('sessionStorage', kCaptionsKey, captions ? 'on' : 'off');
       });
     }
     // The switch is one of the page's buttons (#controls): runtime.js keeps the focus where
     // it was when it is pressed with a pointer, and Enter or Space on it from the game.
     toggle.addEventListener('click', () => {
       chosen = root.dataset.view === 'text' ? 'screen' : 'text';
-      try {
-        sessionStorage.setItem(kStorageKey, chosen);
-      } catch (err) {
-        // not remembered beyond this page
-      }
+      CooldadStorage.set('sessionStorage', kStorageKey, chosen);
       setView(chosen);
     });
     view.addEventListener('scroll', () => {
