@@ -115,6 +115,8 @@ class ChildGame {
     }
     return true;
   }
+  // What the game has written so far.
+  [[nodiscard]] const std::string& transcript() const { return out_; }
   // How many answers the game has asked for so far.
   [[nodiscard]] std::size_t prompts() const {
     std::size_t count = 0;

@@ -380,30 +380,47 @@ Outcome endings_listing(const std::vector<std::string>& env) {
   return listing.finish();
 }
 
-// Real time: the story's shortest route still takes most of a minute. The collection is kept
-// in memory (tmpfs) where there is one: a disk busy with other builds may take longer to
-// flush than the second the game waits for it at exit.
+// Real time, hurried as a player can: a key ends a pause, and one the line editor drops (^F)
+// changes no answer; Enter during the end screen's tunes ends the game. The collection is
+// kept in memory (tmpfs) where there is one: a disk busy with other builds' writes may take
+// longer to flush than the second the game waits for it at exit.
 TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
   const fs::path base =
       fs::is_directory("/dev/shm") ? scratch_folder("/dev/shm/") : scratch_folder();
-  const std::vector<std::string> by_xdg = {"XDG_STATE_HOME=" + (base / "state").string()};
-  const std::vector<std::string> by_home = {"HOME=" + (base / "home").string()};
-  const routes::Ending& route = route_to("ending_no_one_mourns");
+  const std::vector<std::string> envs[] = {{"XDG_STATE_HOME=" + (base / "state").string()},
+                                           {"HOME=" + (base / "home").string()}};
+  const std::string end_line = "THE Unhappy #1 END\n";
   std::vector<std::unique_ptr<ChildGame>> games;
-  for (const std::vector<std::string>& env : {by_xdg, by_home}) {
+  for (const std::vector<std::string>& env : envs) {
     games.push_back(
         std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env));
-    games.back()->type(answers_text(concat(route.answers, {""})));
+    games.back()->type(answers_text(route_to("ending_no_one_mourns").answers));
   }
+  std::vector<bool> at_end_screen(games.size(), false);
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (std::size_t i = 0; i < games.size(); ++i) {
+          if (at_end_screen[i]) continue;
+          games[i]->type("\x06");
+          games[i]->read_some(0);
+          const std::string& out = games[i]->transcript();
+          if (out.find(end_line) != std::string::npos && out.size() >= 2 &&
+              out.compare(out.size() - 2, 2, "? ") == 0) {
+            games[i]->type("\n");
+            at_end_screen[i] = true;
+          }
+        }
+        return std::find(at_end_screen.begin(), at_end_screen.end(), false) == at_end_screen.end();
+      },
+      120));
   const std::string listed =
       "You have found 1 of 39 endings.\nUnhappy #1  " + local_date_today() + "\n";
-  const std::vector<std::string> envs[] = {by_xdg, by_home};
   for (std::size_t i = 0; i < games.size(); ++i) {
     SCOPED_TRACE(envs[i][0]);
     const Outcome o = games[i]->finish();
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_THAT(o.out, HasSubstr("THE Unhappy #1 END\n"));
+    EXPECT_THAT(o.out, HasSubstr(end_line));
     const Outcome listing = endings_listing(envs[i]);
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.out, listed);
