@@ -1,9 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <tuple>
 
 namespace cooldad {
 
@@ -206,181 +204,81 @@ void Console::restore_mode() {
   screen_.cursor_visible = false;
 }
 
-// The line editor: overwrite mode (Ins toggles insert), Backspace, Del, Left, Right,
-// Home, End; Esc erases the line. At most kMaxLine characters. Echoed from the cursor,
-// running on over the following rows; the text area scrolls when the line needs it.
-std::string Console::read_line() {
+Console::Echo Console::start_echo() {
   if (screen_.cursor_col > screen_.cols) line_end();
-  int anchor_row = screen_.cursor_row;
-  const int anchor_col = screen_.cursor_col;
-  const int cols = screen_.cols;
-  const int bottom = anchor_row <= kScrollRows ? std::min(kScrollRows, screen_.rows) : screen_.rows;
-  std::string buf;
-  std::size_t pos = 0;
-  std::size_t drawn = 0;
-  bool insert = false;
+  const int row = screen_.cursor_row;
+  return {.row = row,
+          .col = screen_.cursor_col,
+          .cols = screen_.cols,
+          .bottom = row <= kScrollRows ? std::min(kScrollRows, screen_.rows) : screen_.rows};
+}
 
-  auto place = [&](std::size_t i, int& row, int& col) {
-    const auto linear = static_cast<std::size_t>(anchor_col - 1) + i;
-    row = anchor_row + static_cast<int>(linear / static_cast<std::size_t>(cols));
-    col = static_cast<int>(linear % static_cast<std::size_t>(cols)) + 1;
-  };
-  auto draw = [&] {
-    int row = 0;
-    int col = 0;
-    place(std::max(buf.size(), pos), row, col);
-    while (row > bottom && bottom == kScrollRows && anchor_row > 1) {
-      scroll_up();
-      --anchor_row;
-      --row;
-    }
-    const std::size_t upto = std::max(drawn, buf.size());
-    for (std::size_t i = 0; i < upto; ++i) {
-      place(i, row, col);
-      if (row < 1 || row > screen_.rows) continue;
-      const char c = i < buf.size() ? buf[i] : ' ';
-      screen_.at(row, col) =
-          Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-    }
-    drawn = buf.size();
-    place(pos, row, col);
-    screen_.cursor_row = std::min(row, screen_.rows);
-    screen_.cursor_col = col;
-  };
+std::pair<int, int> Console::echo_cell(const Echo& echo, std::size_t i) {
+  const auto linear = static_cast<std::size_t>(echo.col - 1) + i;
+  const auto cols = static_cast<std::size_t>(echo.cols);
+  return {echo.row + static_cast<int>(linear / cols), static_cast<int>(linear % cols) + 1};
+}
 
+void Console::draw_echo(Echo& echo, const LineEditor& editor) {
+  const std::string& line = editor.line();
+  // The text area scrolls while the line's end would fall below it.
+  int end_row = echo_cell(echo, line.size()).first;
+  while (end_row > echo.bottom && echo.bottom == kScrollRows && echo.row > 1) {
+    scroll_up();
+    --echo.row;
+    --end_row;
+  }
+  // Blanks over what a longer line drew before.
+  const std::size_t upto = std::max(echo.drawn, line.size());
+  for (std::size_t i = 0; i < upto; ++i) {
+    const auto [row, col] = echo_cell(echo, i);
+    if (row < 1 || row > screen_.rows) continue;
+    const char c = i < line.size() ? line[i] : ' ';
+    screen_.at(row, col) = Cell{c, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  }
+  echo.drawn = line.size();
+  const auto [row, col] = echo_cell(echo, editor.cursor());
+  screen_.cursor_row = std::min(row, screen_.rows);
+  screen_.cursor_col = col;
+}
+
+void Console::end_echo(const Echo& echo, std::size_t length) {
+  screen_.cursor_visible = false;
+  int row = echo.row;
+  int col = echo.col;
+  if (length > 0) {
+    std::tie(row, col) = echo_cell(echo, length - 1);
+    ++col;
+  }
+  screen_.cursor_row = std::min(row, screen_.rows);
+  screen_.cursor_col = col;
+}
+
+// One line typed with the line editor, echoed from the cursor and running on over the
+// following rows.
+std::string Console::read_line() {
+  Echo echo = start_echo();
+  LineEditor editor;
   screen_.cursor_visible = true;
-  draw();
+  draw_echo(echo, editor);
   if (observer_ != nullptr) observer_->read_started();
   for (;;) {
     Key key;
     try {
       key = next_key_blocking();
     } catch (...) {
-      screen_.cursor_visible = false;
-      // Leave the cursor after the typed text, where "*Break*" is written.
-      int row = 0;
-      int col = 0;
-      place(buf.size(), row, col);
-      if (!buf.empty()) {
-        place(buf.size() - 1, row, col);
-        ++col;
-      }
-      screen_.cursor_row = std::clamp(row, 1, screen_.rows);
-      screen_.cursor_col = col;
+      end_echo(echo, editor.line().size());  // "*Break*" follows the typed text
       throw;
     }
-    switch (key.kind) {
-      case KeyKind::character:
-        if (static_cast<unsigned char>(key.ch) < 32 || key.ch == 127) break;
-        if (insert) {
-          if (buf.size() < kMaxLine) buf.insert(pos++, 1, key.ch);
-        } else if (pos < buf.size()) {
-          buf[pos++] = key.ch;
-        } else if (buf.size() < kMaxLine) {
-          buf.push_back(key.ch);
-          ++pos;
-        }
-        break;
-      case KeyKind::backspace:
-        if (pos > 0) buf.erase(--pos, 1);
-        break;
-      case KeyKind::del:
-        if (pos < buf.size()) buf.erase(pos, 1);
-        break;
-      case KeyKind::left:
-        if (pos > 0) --pos;
-        break;
-      case KeyKind::right:
-        if (pos < buf.size()) ++pos;
-        break;
-      case KeyKind::home:
-        pos = 0;
-        break;
-      case KeyKind::end:
-        pos = buf.size();
-        break;
-      case KeyKind::escape:
-        buf.clear();
-        pos = 0;
-        break;
-      case KeyKind::insert:
-        insert = !insert;
-        break;
-      case KeyKind::enter: {
-        screen_.cursor_visible = false;
-        int row = anchor_row;
-        int col = anchor_col;
-        if (!buf.empty()) {
-          place(buf.size() - 1, row, col);
-          ++col;
-        }
-        screen_.cursor_row = std::min(row, screen_.rows);
-        screen_.cursor_col = col;
-        if (observer_ != nullptr) observer_->read_ended(buf);
-        end_line();
-        return buf;
-      }
-      default:
-        break;
+    if (editor.press(key)) {
+      end_echo(echo, editor.line().size());
+      if (observer_ != nullptr) observer_->read_ended(editor.line());
+      end_line();
+      return editor.line();
     }
-    draw();
-    if (observer_ != nullptr) observer_->read_edited(buf, pos);
+    draw_echo(echo, editor);
+    if (observer_ != nullptr) observer_->read_edited(editor.line(), editor.cursor());
   }
-}
-
-std::optional<std::string> parse_answer(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && is_blank(line[start])) ++start;
-  line.remove_prefix(start);
-  if (!line.empty() && line.front() == '"') {
-    const std::size_t close = line.find('"', 1);
-    if (close == std::string_view::npos) return std::string(line.substr(1));
-    for (std::size_t i = close + 1; i < line.size(); ++i) {
-      if (!is_blank(line[i])) return std::nullopt;
-    }
-    return std::string(line.substr(1, close - 1));
-  }
-  if (line.find(',') != std::string_view::npos) return std::nullopt;
-  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
-  return std::string(line);
-}
-
-std::optional<float> parse_number(std::string_view line, bool& overflow) {
-  overflow = false;
-  std::string s;
-  for (char c : line) {
-    if (!is_blank(c)) s.push_back(c);
-  }
-  if (s.empty()) return 0.0F;
-  // sign? digits [. digits] [E sign? digits], at least one mantissa digit
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t from = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i - from;
-  };
-  if (s[i] == '+' || s[i] == '-') ++i;
-  std::size_t mantissa = digits();
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != s.size()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const float value = std::strtof(s.c_str(), &end);
-  if (end != s.c_str() + s.size()) return std::nullopt;
-  if (errno == ERANGE && std::isinf(value)) {
-    overflow = true;
-    return std::nullopt;
-  }
-  return value;
 }
 
 std::string Console::read_answer(std::string_view prompt) {

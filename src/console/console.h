@@ -2,18 +2,17 @@
 #pragma once
 
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_observer.h"
+#include "console/line_editor.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
 namespace cooldad {
-
-inline constexpr int kMaxLine = 255;  // characters of one input line
 
 // Clock ticks of 18.2 per second.
 inline constexpr Nanos ticks_to_nanos(std::int64_t ticks) {
@@ -64,7 +63,22 @@ class Console {
   bool pump_keys(bool in_order = false);
   [[nodiscard]] bool break_queued() const;
   Key next_key_blocking();
+  // Where a line being read is echoed: its first cell, the rows it may scroll, and how much
+  // of it is drawn.
+  struct Echo {
+    int row;
+    int col;
+    int cols;
+    int bottom;  // the last row the text area scrolls at
+    std::size_t drawn = 0;
+  };
   std::string read_line();
+  Echo start_echo();
+  // The row and column of the line's character `i`.
+  static std::pair<int, int> echo_cell(const Echo& echo, std::size_t i);
+  void draw_echo(Echo& echo, const LineEditor& editor);
+  // The cursor hidden, just after the `length` characters typed.
+  void end_echo(const Echo& echo, std::size_t length);
   void line_end();
   // A line end the program asked for, as observers see it (line_end alone is also a wrap).
   void end_line();
@@ -80,11 +94,5 @@ class Console {
   int bg_ = 0;
   std::deque<Key> keys_;
 };
-
-// Parses one line as read_number does: nullopt if it is no number; `overflow` is set
-// when the number is beyond single precision.
-std::optional<float> parse_number(std::string_view line, bool& overflow);
-// Turns one typed line into an answer as read_answer does; nullopt means "Redo from start".
-std::optional<std::string> parse_answer(std::string_view line);
 
 }  // namespace cooldad
