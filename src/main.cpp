@@ -80,6 +80,18 @@ int told(const cooldad::Failure& failure) {
   return failure.status();
 }
 
+// The exit status after the player chose on the size message, other than to play.
+int choice_status(cooldad::SizeChoice choice) {
+  switch (choice) {
+    case cooldad::SizeChoice::quit:
+      return 0;
+    case cooldad::SizeChoice::brk:
+      return cooldad::kExitBreak;
+    default:
+      return cooldad::kExitFailure;
+  }
+}
+
 // --wait-for-size on the terminal platform: an exit status when the player quit there, none
 // when the game is to be played (the platform reset if in plain text).
 std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
@@ -94,25 +106,39 @@ std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& pl
   }
   if (choice == cooldad::SizeChoice::play) return std::nullopt;
   platform.reset();
-  switch (choice) {
-    case cooldad::SizeChoice::plain:
-      return std::nullopt;
-    case cooldad::SizeChoice::quit:
-      return 0;
-    case cooldad::SizeChoice::brk:
-      return cooldad::kExitBreak;
-    default:
-      return cooldad::kExitFailure;
-  }
+  if (choice == cooldad::SizeChoice::plain) return std::nullopt;
+  return choice_status(choice);
 }
 
 // The machine a game plays on: the speaker, and the platform that sends it the steps (gone
-// first). `plain` is the platform when it is the plain one.
+// first). `plain` is the platform when it is the plain one. A game that started after
+// waiting for the size plays through `guard`, which waits again whenever the terminal
+// becomes too small.
 struct Machine {
   LateSpeaker speaker;
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
+  std::optional<cooldad::SizeGuard> guard;
+  cooldad::Platform& game_platform() { return guard ? *guard : *platform; }
 };
+
+// Plain text on standard input and output; false (said on standard error) if it is taken.
+bool start_plain(const cooldad::Options& options, const cooldad::ClosedStandardStreams& closed,
+                 Machine& machine) {
+  auto made = cooldad::make_plain_platform(machine.speaker,
+                                           cooldad::PlainOptions{.fast = options.fast,
+                                                                 .time_of_day = options.time_of_day,
+                                                                 .captions = options.captions,
+                                                                 .input_closed = closed.input,
+                                                                 .output_closed = closed.output});
+  if (!made) {
+    std::fputs("cooldad: the plain text platform is already in use\n", stderr);
+    return false;
+  }
+  machine.plain = made.get();
+  machine.platform = std::move(made);
+  return true;
+}
 
 // The terminal, or plain text when asked for or chosen while waiting for a size; then the
 // sound. An exit status when there is no game to play.
@@ -131,22 +157,11 @@ std::optional<int> choose_platform(const cooldad::Options& options,
       const std::optional<int> status = wait_for_terminal_size(machine.platform);
       if (status) return status;
       plain = machine.platform == nullptr;
+      if (!plain)
+        machine.guard.emplace(*machine.platform, cooldad::TermSize{cooldad::kRows, cooldad::kCols});
     }
   }
-  if (plain) {
-    auto made = cooldad::make_plain_platform(
-        machine.speaker, cooldad::PlainOptions{.fast = options.fast,
-                                               .time_of_day = options.time_of_day,
-                                               .captions = options.captions,
-                                               .input_closed = closed.input,
-                                               .output_closed = closed.output});
-    if (!made) {
-      std::fputs("cooldad: the plain text platform is already in use\n", stderr);
-      return 1;
-    }
-    machine.plain = made.get();
-    machine.platform = std::move(made);
-  }
+  if (plain && !start_plain(options, closed, machine)) return 1;
   // The device opens in the background. --fast has pauses and tones that take no time: no
   // sound for it either.
   if (options.mute || options.fast) {
@@ -164,10 +179,10 @@ struct Outcome {
 };
 
 // Plays the game; the ending reached goes into the collection, except in games under --fast
-// (scripts).
-Outcome run(Machine& machine, const cooldad::Options& options, cooldad::EndingsRecorder& recorder) {
+// (scripts). P on the size message during the game starts it again in plain text.
+Outcome run(Machine& machine, const cooldad::Options& options,
+            const cooldad::ClosedStandardStreams& closed, cooldad::EndingsRecorder& recorder) {
   cooldad::RunHooks hooks;
-  if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
   if (!options.fast) {
     hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
       recorder.record(ending);
@@ -175,7 +190,23 @@ Outcome run(Machine& machine, const cooldad::Options& options, cooldad::EndingsR
   }
   Outcome outcome;
   try {
-    outcome.status = cooldad::run_program(*machine.platform, hooks);
+    for (bool again = true; again;) {
+      again = false;
+      if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
+      try {
+        outcome.status = cooldad::run_program(machine.game_platform(), hooks);
+      } catch (const cooldad::SizeChoiceMade& made) {
+        // The run has given the terminal back.
+        machine.guard.reset();
+        machine.platform.reset();
+        if (made.choice == cooldad::SizeChoice::plain) {
+          again = start_plain(options, closed, machine);
+          outcome.status = cooldad::kExitFailure;
+        } else {
+          outcome.status = choice_status(made.choice);
+        }
+      }
+    }
   } catch (const cooldad::SignalExit& exit) {
     outcome.signal = exit.signal;
   }
@@ -190,7 +221,8 @@ Outcome run(Machine& machine, const cooldad::Options& options, cooldad::EndingsR
 // Gives the terminal back, then closes the sound device, says on standard error what the
 // game left to say, and ends as the game did.
 int report(Machine& machine, cooldad::EndingsRecorder& recorder, const Outcome& outcome) {
-  const std::vector<std::string> notes = machine.platform->exit_notes();
+  const std::vector<std::string> notes =
+      machine.platform ? machine.platform->exit_notes() : std::vector<std::string>{};
   const bool plain = machine.plain != nullptr;
   machine.platform.reset();  // the terminal given back first,
   machine.speaker.close();   // then the sound device, in bounded time
@@ -236,8 +268,9 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = choose_platform(options, closed, machine)) return *status;
   cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
   try {
-    return report(machine, recorder, run(machine, options, recorder));
+    return report(machine, recorder, run(machine, options, closed, recorder));
   } catch (const std::exception& failure) {
+    machine.guard.reset();
     machine.platform.reset();
     machine.speaker.close();
     std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());

@@ -309,7 +309,7 @@ std::vector<Named> cases() {
          // Once the terminal is back, one line says why (before any line about sound).
          const std::string want =
              "cooldad: the game needs a terminal of at least 80x43; this one is 70x30 (cooldad "
-             "--plain plays in any size)\n";
+             "--wait-for-size waits until it is made larger; cooldad --plain plays in any size)\n";
          if (row.problem.empty() && p.file("stderr").rfind(want, 0) != 0) {
            row.problem = "stderr: " + p.file("stderr");
          }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
+
 namespace cooldad {
 namespace {
 
@@ -43,7 +45,7 @@ std::string shown(const std::deque<Key>& keys) {
   for (const Key& key : keys) {
     switch (key.kind) {
       case KeyKind::character:
-        text += key.ch;
+        text += shown_char(key.ch);
         break;
       case KeyKind::escape:
         text += "<esc>";
@@ -95,6 +97,7 @@ TEST(KeyDecoder, SwallowsWholeSequencesAndKeepsEverythingElse) {
       {"KEY_MOUSE after \\E[<", join({{KEY_MOUSE}, bytes("0;10;5Mb")}), MouseRest::sgr, "b"},
       {"KEY_MOUSE of unknown form", join({{KEY_MOUSE}, bytes("b")}), MouseRest::none, "b"},
       {"a decoded key", {KEY_PPAGE}, MouseRest::none, "<other>"},
+      {"a character beyond ASCII, byte by byte", bytes("a\u00e9b"), MouseRest::none, "a??b"},
   };
   for (const DecoderCase& c : cases) {
     EXPECT_EQ(shown(decoded(c.codes, c.mouse)), c.keys) << c.name;

@@ -16,16 +16,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "backends/terminal/terminal_colors.h"
 #include "console/console.h"
+#include "process_support.h"
 #include "sim/sim_platform.h"
 #include "terminal_probe/probe_scenes.h"
-#include "backends/terminal/terminal_colors.h"
-#include "process_support.h"
 #include "tmux_server.h"
 
 namespace cooldad {
@@ -346,7 +347,59 @@ TEST_F(PtyTest, TooSmallAtStartAsksTheTerminalToGrowThenRefuses) {
   EXPECT_EQ(status(), "1");
   EXPECT_TRUE(logged("too small")) << log();
   EXPECT_NE(file("bytes").find("\033[8;43;80t"), std::string::npos);
+  // It did not grow: there is no size of the game's to give back.
+  EXPECT_EQ(file("bytes").find("\033[8;30;70t"), std::string::npos);
   expect_given_back();
+}
+
+// The bytes sent to the terminal from the first `from` on.
+std::string after(const std::string& bytes, const std::string& from) {
+  const std::size_t at = bytes.find(from);
+  return at == std::string::npos ? std::string() : bytes.substr(at + from.size());
+}
+
+TEST_F(PtyTest, ASizeTheGameAskedForIsGivenBackAtTheExit) {
+  start("TERM=tmux-256color \"$PROBE\" log", 70, 30);
+  const std::string request = "\033[8;43;80t";
+  ASSERT_TRUE(eventually([&] { return file("bytes").find(request) != std::string::npos; }));
+  tmux("resize-window -x 80 -y 43");  // as a terminal that obeys
+  ASSERT_TRUE(eventually([&] { return logged("shown 1"); })) << log();
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  // Once the game's screen is left, the size before the request.
+  const std::string left = after(after(file("bytes"), request), "\033[?1049l");
+  EXPECT_NE(left.find("\033[8;30;70t"), std::string::npos) << left;
+  expect_given_back();
+}
+
+// Konsole takes the request and reports the size asked for, but its window stays as it was.
+TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
+  start("KONSOLE_VERSION=230805 TERM=tmux-256color \"$PROBE\" log", 70, 30);
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "1");
+  EXPECT_TRUE(logged("too small")) << log();
+  EXPECT_FALSE(std::regex_search(file("bytes"), std::regex("\033\\[8;[0-9]+;[0-9]+t")));
+}
+
+TEST_F(PtyTest, APastedLineIsTakenAsTypedAndPasteModeIsLeftAtTheExit) {
+  start("TERM=tmux-256color \"$PROBE\" log --console");
+  ASSERT_TRUE(eventually([&] { return logged("shown scene"); })) << log();
+  tmux("send-keys x");
+  // tmux puts the markers around a paste only while the program has asked for them.
+  // A character beyond ASCII shows as in plain text: a '?' for each of its bytes.
+  std::ofstream(dir() / "paste") << "pasted \u00e9 line\nmore";
+  tmux("load-buffer -b line '" + (dir() / "paste").string() + "' \\; paste-buffer -p -d -b line");
+  ASSERT_TRUE(eventually([&] { return logged("shown answer"); })) << log();
+  EXPECT_TRUE(logged("answer pasted \u00e9 line")) << log();
+  EXPECT_TRUE(TmuxServer::shows("pasted ?? line")) << text();
+  tmux("send-keys q");
+  ASSERT_TRUE(eventually([&] { return finished(); })) << log();
+  EXPECT_EQ(status(), "0");
+  const std::string bytes = file("bytes");
+  EXPECT_NE(bytes.find("\033[?2004h"), std::string::npos);
+  EXPECT_NE(after(bytes, "\033[?1049l").find("\033[?2004l"), std::string::npos);
+  EXPECT_GT(bytes.rfind("\033[?2004l"), bytes.rfind("\033[?2004h"));
 }
 
 TEST_F(PtyTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {

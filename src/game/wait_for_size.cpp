@@ -1,6 +1,7 @@
 #include "game/wait_for_size.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "platform/screen.h"
@@ -38,12 +39,12 @@ void wrap(const std::string& text, int width, std::vector<std::string>& lines) {
 }
 
 // The message on a cleared screen of the terminal's size: a block of lines in the middle.
-Screen message_screen(TermSize have, TermSize need) {
+Screen message_screen(TermSize have, TermSize need, bool at_limit) {
   Screen screen;
   screen.mode = ScreenMode::start;
   screen.rows = std::clamp(have.rows, 1, kMaxRows);
   screen.cols = std::clamp(have.cols, 1, kCols);
-  const std::vector<std::string> lines = wait_for_size_message({screen.rows, screen.cols}, need);
+  const std::vector<std::string> lines = wait_for_size_message(have, need, at_limit);
   std::size_t widest = 0;
   for (const std::string& line : lines) widest = std::max(widest, line.size());
   const int top = std::max(0, (screen.rows - static_cast<int>(lines.size())) / 2);
@@ -57,34 +58,18 @@ Screen message_screen(TermSize have, TermSize need) {
   return screen;
 }
 
-}  // namespace
-
-std::vector<std::string> wait_for_size_message(TermSize have, TermSize need) {
-  // Two columns on either side where there is room for them.
-  const int width = have.cols > 44 ? have.cols - 4 : have.cols;
-  std::vector<std::string> lines;
-  wrap("cooldad needs a terminal of at least " + size_text(need) + ".", width, lines);
-  wrap("This one is " + size_text(have) + ".", width, lines);
-  lines.emplace_back();
-  wrap("Make the window larger: the game starts by itself once it is " + size_text(need) + ".",
-       width, lines);
-  wrap("Press P to play in plain text in this terminal.", width, lines);
-  wrap("Press q to quit.", width, lines);
-  return lines;
-}
-
-SizeChoice wait_for_size(Platform& platform, TermSize need) {
-  if (fits(platform.size(), need) || platform.request_size(need)) return SizeChoice::play;
+// The message until the terminal has `need` (play) or the player chooses. `limit`: the size
+// the window reached when it was asked to grow.
+SizeChoice choose_while_small(Platform& platform, TermSize need, std::optional<TermSize> limit) {
   TermSize shown{};
   for (;;) {
     const TermSize have = platform.size();
-    // Asked once more now that it fits: the platform then forgets the refused request.
-    if (fits(have, need) && platform.request_size(need)) return SizeChoice::play;
+    if (fits(have, need)) return SizeChoice::play;
     if (have != shown) {
-      platform.present(message_screen(have, need));
+      platform.present(message_screen(have, need, limit == have));
       shown = have;
     }
-    platform.wait_for_key_or_resize(shown);
+    platform.wait_for_key_or_resize(shown, std::nullopt);
     while (const std::optional<Key> key = platform.next_key()) {
       switch (key->kind) {
         case KeyKind::character:
@@ -100,6 +85,123 @@ SizeChoice wait_for_size(Platform& platform, TermSize need) {
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> wait_for_size_message(TermSize have, TermSize need, bool at_limit) {
+  // The columns shown, two on either side where there is room for them.
+  const int shown = std::min(have.cols, kCols);
+  const int width = shown > 44 ? shown - 4 : shown;
+  std::vector<std::string> lines;
+  wrap("cooldad needs a terminal of at least " + size_text(need) + ".", width, lines);
+  wrap("This one is " + size_text(have) + ".", width, lines);
+  lines.emplace_back();
+  if (at_limit) {
+    wrap(
+        "The window cannot grow any further on this screen: zoom out (Ctrl+minus in most "
+        "terminals) until it is " +
+            size_text(need) + ", and the game starts by itself.",
+        width, lines);
+  } else {
+    wrap(
+        "Make the window larger, or zoom out if it cannot grow (Ctrl+minus in most terminals): "
+        "the game starts by itself once it is " +
+            size_text(need) + ".",
+        width, lines);
+  }
+  wrap("Press P to play in plain text in this terminal.", width, lines);
+  wrap("Press q to quit.", width, lines);
+  return lines;
+}
+
+SizeChoice wait_for_size(Platform& platform, TermSize need) {
+  const TermSize before = platform.size();
+  if (fits(before, need) || platform.request_size(need)) return SizeChoice::play;
+  // It grew when asked, but not enough: the screen has no room for a larger window.
+  std::optional<TermSize> limit;
+  if (platform.size() != before) limit = platform.size();
+  for (;;) {
+    const SizeChoice choice = choose_while_small(platform, need, limit);
+    // Asked once more now that it fits: the platform then forgets the refused request.
+    if (choice != SizeChoice::play || platform.request_size(need)) return choice;
+  }
+}
+
+void SizeGuard::wait(std::optional<Nanos> deadline) {
+  for (;;) {
+    hold_while_small();
+    const TermSize seen = inner_.size();
+    inner_.wait_for_key_or_resize(seen, inner_time(deadline));
+    if (inner_.size() == seen) return;  // input, or the deadline
+  }
+}
+
+std::optional<Key> SizeGuard::next_key() {
+  return inner_.next_key();
+}
+
+void SizeGuard::present(const Screen& screen) {
+  game_ = screen;
+  hold_while_small();
+  inner_.present(screen);
+}
+
+void SizeGuard::wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadline) {
+  hold_while_small();
+  inner_.wait_for_key_or_resize(seen, inner_time(deadline));
+}
+
+void SizeGuard::sound(const SoundStep& step) {
+  const Nanos at = now();
+  std::erase_if(sound_, [at](const SoundStep& s) { return s.end <= at; });
+  sound_.push_back(step);
+  inner_.sound({step.start + paused_, step.end + paused_, step.freq});
+}
+
+void SizeGuard::sound_stop() {
+  sound_.clear();
+  inner_.sound_stop();
+}
+
+void SizeGuard::restore() {
+  done_ = true;
+  inner_.restore();
+}
+
+std::optional<Nanos> SizeGuard::inner_time(std::optional<Nanos> at) const {
+  if (!at) return std::nullopt;
+  return *at + paused_;
+}
+
+bool SizeGuard::request_size(TermSize want) {
+  if (inner_.request_size(want) || done_) return fits(inner_.size(), want);
+  hold();
+  return inner_.request_size(want);
+}
+
+void SizeGuard::hold_while_small() {
+  if (done_ || !game_ || game_->mode != ScreenMode::text43 || fits(inner_.size(), need_)) return;
+  hold();
+}
+
+void SizeGuard::hold() {
+  const Nanos from = inner_.now();
+  const Nanos game_time = now();
+  inner_.sound_stop();
+  const SizeChoice choice = choose_while_small(inner_, need_, std::nullopt);
+  if (choice != SizeChoice::play) {
+    done_ = true;
+    throw SizeChoiceMade{choice};
+  }
+  paused_ += inner_.now() - from;
+  // What was left of the sound goes on from where it stopped.
+  std::erase_if(sound_, [game_time](const SoundStep& s) { return s.end <= game_time; });
+  for (SoundStep& step : sound_) {
+    step.start = std::max(step.start, game_time);
+    inner_.sound({step.start + paused_, step.end + paused_, step.freq});
+  }
+  if (game_) inner_.present(*game_);
 }
 
 }  // namespace cooldad

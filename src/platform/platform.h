@@ -71,9 +71,11 @@ class Platform {
   virtual ScreenMode initial_mode() { return ScreenMode::start; }
   // Asks the terminal for at least `want` cells; true if it now has them.
   virtual bool request_size(TermSize want) = 0;
-  // Blocks until input is waiting or size() is no longer `seen`. The default suits a
-  // platform whose size never changes by itself: wait() without a deadline.
-  virtual void wait_for_key_or_resize(TermSize /*seen*/) { wait(std::nullopt); }
+  // Blocks until input is waiting, size() is no longer `seen` or `deadline` (if any) has
+  // passed. The default suits a platform whose size never changes by itself: wait().
+  virtual void wait_for_key_or_resize(TermSize /*seen*/, std::optional<Nanos> deadline) {
+    wait(deadline);
+  }
   virtual int seconds_since_midnight() = 0;
   // Steps arrive in time order and never overlap.
   virtual void sound(const SoundStep& step) = 0;

@@ -37,7 +37,8 @@ Key decode_key(int code) {
     case kCtrlC:
       return {KeyKind::brk};
     default:
-      if (code >= 0x20 && code < 0x7F) return Key::chr(static_cast<char>(code));
+      // A byte of a character beyond ASCII too, as plain text takes it: it shows as '?'.
+      if (code >= 0x20 && code <= 0xFF && code != 0x7F) return Key::chr(static_cast<char>(code));
       return {KeyKind::other};
   }
 }

@@ -31,8 +31,24 @@ namespace {
 constexpr int kEscDelayMs = 25;               // Esc alone versus the start of a key sequence
 constexpr Nanos kSequenceWait = 100'000'000;  // for the rest of an escape sequence split up
 constexpr Nanos kResizeWait = 400'000'000;    // for the terminal to obey a size request
+// A size is trusted once it has held this long: a window manager may shrink a window again
+// just after the terminal grew it (by some 20 ms), and a window may be grown in steps.
+constexpr Nanos kSizeHolds = 250'000'000;
+constexpr Nanos kSettleLimit = 2'000'000'000;         // for a window that keeps changing
+constexpr std::string_view kPasteOn = "\033[?2004h";  // a paste comes between two markers
+constexpr std::string_view kPasteOff = "\033[?2004l";
 constexpr std::array<int, 4> kExitSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 std::atomic<bool> g_in_use{false};
+
+// Bytes past ncurses, which knows no such sequence.
+void send_to_terminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 SignalSet signal_set(int sig) {
   return SignalSet{1} << sig;
@@ -60,7 +76,7 @@ class TerminalPlatform final : public Platform {
     return term_;
   }
   bool request_size(TermSize want) override;
-  void wait_for_key_or_resize(TermSize seen) override;
+  void wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadline) override;
   int seconds_since_midnight() override { return time_of_day_.seconds_since_midnight(now()); }
   void sound(const SoundStep& step) override {
     if (active_) speaker_.schedule(step);
@@ -89,6 +105,10 @@ class TerminalPlatform final : public Platform {
   void check_keyboard_gone();
   void suspend();
   void leave_curses();
+  void resume();  // the game's terminal again, after the shell had it
+  void ask_for_size(TermSize size);
+  void settle_size(TermSize want);
+  void give_back_size();
   void sync_size();
   void repaint();  // the whole terminal again, from the model
   void draw();
@@ -102,6 +122,11 @@ class TerminalPlatform final : public Platform {
   std::optional<SignalTrap> trap_;
   unsigned stop_asked_ = 0;
   std::string size_problem_;  // the terminal stayed too small for the latest size request
+  // Konsole answers a size request with the size asked for although its window stays as it
+  // was: it is not asked, and the player makes the window larger.
+  bool size_requests_misreported_ = false;
+  std::optional<TermSize> before_request_;  // the size before the first request
+  std::optional<TermSize> granted_;         // the size a request made it
   SCREEN* screen_ = nullptr;
   WINDOW* input_ = nullptr;  // a pad: reading keys through it never repaints anything
   termios saved_in_{};
@@ -154,6 +179,7 @@ bool TerminalPlatform::start(std::string& error) {
     return false;
   }
   suspend_allowed_ = trap_->catches(SIGTSTP);
+  size_requests_misreported_ = std::getenv("KONSOLE_VERSION") != nullptr;
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -183,6 +209,7 @@ bool TerminalPlatform::start(std::string& error) {
   active_ = true;
   term_ = {LINES, COLS};
   sync_size();
+  send_to_terminal(kPasteOn);
   return true;
 }
 
@@ -191,6 +218,7 @@ void TerminalPlatform::restore() {
   active_ = false;
   speaker_.stop();
   leave_curses();
+  give_back_size();
   delwin(input_);
   input_ = nullptr;
   delscreen(screen_);
@@ -200,6 +228,7 @@ void TerminalPlatform::restore() {
 
 void TerminalPlatform::leave_curses() {
   endwin();  // the user's screen and cursor back, keypad mode and alternate screen left
+  send_to_terminal(kPasteOff);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_in_);
   tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_out_);
 }
@@ -208,8 +237,8 @@ void TerminalPlatform::wait(std::optional<Nanos> deadline) {
   wait_until(deadline, std::nullopt);
 }
 
-void TerminalPlatform::wait_for_key_or_resize(TermSize seen) {
-  wait_until(std::nullopt, seen);
+void TerminalPlatform::wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadline) {
+  wait_until(deadline, seen);
 }
 
 void TerminalPlatform::wait_until(std::optional<Nanos> deadline, std::optional<TermSize> seen) {
@@ -303,8 +332,7 @@ void TerminalPlatform::service_signals() {
   } else if (has_signal(pending, SIGCONT)) {
     // Stopped and continued from outside: the shell may have changed the terminal meanwhile.
     endwin();
-    sync_size();
-    repaint();
+    resume();
   } else if (has_signal(pending, SIGWINCH)) {
     sync_size();
   }
@@ -331,8 +359,13 @@ void TerminalPlatform::suspend() {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   SignalTrap::discard(signal_set(SIGCONT) | signal_set(SIGTSTP));
+  resume();
+}
+
+void TerminalPlatform::resume() {
   sync_size();
   repaint();
+  send_to_terminal(kPasteOn);  // a shell turns it off for the commands it runs
 }
 
 void TerminalPlatform::sync_size() {
@@ -442,26 +475,58 @@ bool TerminalPlatform::request_size(TermSize want) {
   service_signals();
   if (fits(want)) return true;
   if (!active_) return false;
-  // The window-size request; many terminals ignore it.
-  std::array<char, 32> request{};
-  const int length =
-      std::snprintf(request.data(), request.size(), "\033[8;%d;%dt",
-                    std::max(term_.rows, want.rows), std::max(term_.cols, want.cols));
-  [[maybe_unused]] const ssize_t written =
-      write(STDOUT_FILENO, request.data(), static_cast<std::size_t>(length));
-  const Nanos deadline = now() + kResizeWait;
-  while (!fits(want) && exit_signal_ == 0 && !closed_ && now() < deadline) {
-    block(deadline);
-    service_signals();
+  if (!size_requests_misreported_) {
+    if (!before_request_) before_request_ = term_;
+    const TermSize before = term_;
+    ask_for_size({std::max(term_.rows, want.rows), std::max(term_.cols, want.cols)});
+    settle_size(want);
+    if (term_ != before) granted_ = term_;
   }
   if (fits(want)) return true;
   if (exit_signal_ == 0 && !closed_) {
     size_problem_ = "cooldad: the game needs a terminal of at least " + std::to_string(want.cols) +
                     "x" + std::to_string(want.rows) + "; this one is " +
                     std::to_string(term_.cols) + "x" + std::to_string(term_.rows) +
-                    " (cooldad --plain plays in any size)";
+                    " (cooldad --wait-for-size waits until it is made larger; cooldad --plain "
+                    "plays in any size)";
   }
   return false;
+}
+
+// The window-size request; many terminals ignore it.
+void TerminalPlatform::ask_for_size(TermSize size) {
+  std::array<char, 32> request{};
+  const int length =
+      std::snprintf(request.data(), request.size(), "\033[8;%d;%dt", size.rows, size.cols);
+  send_to_terminal(std::string_view(request.data(), static_cast<std::size_t>(length)));
+}
+
+// Until the answer to a request has come: a size that fits once it has held, one that does
+// not once the terminal has had its time to answer.
+void TerminalPlatform::settle_size(TermSize want) {
+  const Nanos asked = now();
+  Nanos changed = asked;
+  TermSize last = term_;
+  while (exit_signal_ == 0 && !closed_) {
+    const Nanos at = now();
+    if (term_ != last) {
+      last = term_;
+      changed = at;
+    }
+    const Nanos until =
+        std::min(fits(want) ? changed + kSizeHolds : asked + kResizeWait, asked + kSettleLimit);
+    if (at >= until) return;
+    block(until);
+    service_signals();
+  }
+}
+
+// The size the terminal had before the game, where a request of the game's changed it and
+// nobody has resized it since.
+void TerminalPlatform::give_back_size() {
+  winsize ws{};
+  if (!granted_ || !before_request_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return;
+  if (TermSize{ws.ws_row, ws.ws_col} == *granted_) ask_for_size(*before_request_);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ void SimPlatform::answer(std::string line) {
 }
 
 void SimPlatform::deliver_due() {
+  while (!resizes_.empty() && resizes_.front().at <= now_) {
+    options_.size = resizes_.front().size;
+    resizes_.pop_front();
+  }
   while (!script_.empty() && script_.front().at <= now_) {
     ready_.push_back(script_.front().key);
     script_.pop_front();
@@ -41,6 +45,13 @@ void SimPlatform::wait(std::optional<Nanos> deadline) {
     return;
   }
   const bool key_due = !script_.empty() && (!deadline || script_.front().at <= *deadline);
+  const bool resize_first = !resizes_.empty() && (!deadline || resizes_.front().at <= *deadline) &&
+                            (!key_due || resizes_.front().at < script_.front().at);
+  if (resize_first) {
+    now_ = std::max(now_, resizes_.front().at);
+    deliver_due();
+    return;
+  }
   if (key_due) {
     now_ = std::max(now_, script_.front().at);
     deliver_due();
@@ -51,6 +62,11 @@ void SimPlatform::wait(std::optional<Nanos> deadline) {
     return;
   }
   throw SimExhausted{};
+}
+
+TermSize SimPlatform::size() {
+  deliver_due();
+  return options_.size;
 }
 
 std::optional<Key> SimPlatform::next_key() {
@@ -81,6 +97,10 @@ int SimPlatform::seconds_since_midnight() {
 
 void SimPlatform::sound(const SoundStep& step) {
   sound_log_.push_back(step);
+}
+
+void SimPlatform::sound_stop() {
+  sound_stops_.push_back(now_);
 }
 
 }  // namespace cooldad

@@ -40,23 +40,28 @@ class SimPlatform : public Platform {
   // A line typed, then Enter, the next time the game waits for input with no deadline
   // (before any later scripted key); lines are used in order.
   void answer(std::string line);
+  // The terminal becomes `size` at virtual time `at` (in order of time); a wait returns then.
+  void resize_at(Nanos at, TermSize size) { resizes_.push_back({at, size}); }
   // How many answer() lines have been typed so far.
   [[nodiscard]] std::size_t answers_used() const { return answers_used_; }
 
   [[nodiscard]] const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   [[nodiscard]] const std::vector<SoundStep>& sound_log() const { return sound_log_; }
+  [[nodiscard]] bool restored() const { return restored_; }
+  // The virtual times at which the sound was stopped.
+  [[nodiscard]] const std::vector<Nanos>& sound_stops() const { return sound_stops_; }
 
   Nanos now() override { return now_; }
   void wait(std::optional<Nanos> deadline) override;
   std::optional<Key> next_key() override;
   void present(const Screen& screen) override;
-  TermSize size() override { return options_.size; }
+  TermSize size() override;
   ScreenMode initial_mode() override { return options_.start_mode; }
   bool request_size(TermSize want) override;
   int seconds_since_midnight() override;
   void sound(const SoundStep& step) override;
-  void sound_stop() override {}
-  void restore() override {}
+  void sound_stop() override;
+  void restore() override { restored_ = true; }
 
  private:
   struct Scripted {
@@ -67,13 +72,20 @@ class SimPlatform : public Platform {
 
   Options options_;
   Nanos now_ = 0;
+  struct Resize {
+    Nanos at;
+    TermSize size;
+  };
   std::deque<Scripted> script_;  // sorted by time
+  std::deque<Resize> resizes_;
   std::deque<Key> ready_;
   std::deque<std::string> answers_;
   std::size_t answers_used_ = 0;
   Screen shown_;  // the last screen presented
   std::vector<Snapshot> snapshots_;
   std::vector<SoundStep> sound_log_;
+  bool restored_ = false;
+  std::vector<Nanos> sound_stops_;
 };
 
 }  // namespace cooldad
