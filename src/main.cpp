@@ -80,18 +80,6 @@ int told(const cooldad::Failure& failure) {
   return failure.status();
 }
 
-// The exit status after the player chose on the size message, other than to play.
-int choice_status(cooldad::SizeChoice choice) {
-  switch (choice) {
-    case cooldad::SizeChoice::quit:
-      return 0;
-    case cooldad::SizeChoice::brk:
-      return cooldad::kExitBreak;
-    default:
-      return cooldad::kExitFailure;
-  }
-}
-
 // --wait-for-size on the terminal platform: an exit status when the player quit there, none
 // when the game is to be played (the platform reset if in plain text).
 std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
@@ -107,7 +95,7 @@ std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& pl
   if (choice == cooldad::SizeChoice::play) return std::nullopt;
   platform.reset();
   if (choice == cooldad::SizeChoice::plain) return std::nullopt;
-  return choice_status(choice);
+  return cooldad::size_choice_status(choice);
 }
 
 // The machine a game plays on: the speaker, and the platform that sends it the steps (gone
@@ -199,12 +187,9 @@ Outcome run(Machine& machine, const cooldad::Options& options,
         // The run has given the terminal back.
         machine.guard.reset();
         machine.platform.reset();
-        if (made.choice == cooldad::SizeChoice::plain) {
+        outcome.status = made.status();
+        if (made.choice == cooldad::SizeChoice::plain)
           again = start_plain(options, closed, machine);
-          outcome.status = cooldad::kExitFailure;
-        } else {
-          outcome.status = choice_status(made.choice);
-        }
       }
     }
   } catch (const cooldad::SignalExit& exit) {

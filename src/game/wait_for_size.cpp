@@ -115,6 +115,17 @@ std::vector<std::string> wait_for_size_message(TermSize have, TermSize need, boo
   return lines;
 }
 
+int size_choice_status(SizeChoice choice) {
+  switch (choice) {
+    case SizeChoice::quit:
+      return kExitEnd;
+    case SizeChoice::brk:
+      return kExitBreak;
+    default:
+      return kExitFailure;
+  }
+}
+
 SizeChoice wait_for_size(Platform& platform, TermSize need) {
   const TermSize before = platform.size();
   if (fits(before, need) || platform.request_size(need)) return SizeChoice::play;
@@ -192,7 +203,7 @@ void SizeGuard::hold() {
   const SizeChoice choice = choose_while_small(inner_, need_, std::nullopt);
   if (choice != SizeChoice::play) {
     done_ = true;
-    throw SizeChoiceMade{choice};
+    throw SizeChoiceMade(choice);
   }
   paused_ += inner_.now() - from;
   // What was left of the sound goes on from where it stopped.

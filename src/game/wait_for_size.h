@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -30,9 +31,13 @@ std::vector<std::string> wait_for_size_message(TermSize have, TermSize need, boo
 // the platform passes through.
 SizeChoice wait_for_size(Platform& platform, TermSize need);
 
+// The exit status after `choice` on the message (q: 0, Ctrl+C: Break's, else a failure's).
+int size_choice_status(SizeChoice choice);
+
 // Thrown out of a SizeGuard when the player chose something other than waiting on.
-struct SizeChoiceMade {
-  SizeChoice choice = SizeChoice::quit;
+struct SizeChoiceMade : Failure {
+  explicit SizeChoiceMade(SizeChoice made) : Failure("", size_choice_status(made)), choice(made) {}
+  SizeChoice choice;
 };
 
 // The platform of a game that started after wait_for_size: whenever the game's own screen
