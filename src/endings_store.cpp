@@ -1,21 +1,15 @@
 #include "endings_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "record_file.h"
 
 namespace cooldad {
 
@@ -24,13 +18,6 @@ namespace {
 constexpr std::string_view kHeader =
     "# cooldad: the endings you have found, in the order found: date, ending, title.\n"
     "# Remove this file to start the collection again.\n";
-
-// Far more than 39 lines can take; anything larger is not a collection.
-constexpr off_t kMaxFileSize = 1 << 20;
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -59,207 +46,63 @@ bool valid_title(std::string_view title) {
   });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The next blank-separated word of `rest`, taken off its front.
-std::string_view take_word(std::string_view& rest) {
-  rest = trim(rest);
-  std::size_t end = 0;
-  while (end < rest.size() && !is_blank(rest[end])) ++end;
-  const std::string_view word = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return word;
-}
-
-std::string errno_text(int error) {
-  return std::strerror(error);
-}
-
-// The whole file at `fd`, at most kMaxFileSize bytes; "" and the reason on failure.
-bool read_all(int fd, std::string& text, std::string& problem, const std::string& path) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    problem = path + ": " + errno_text(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    problem = path + " is not a file";
-    return false;
-  }
-  if (st.st_size > kMaxFileSize) {
-    problem = path + " is too large to be a collection of endings; it is left as it is";
-    return false;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = path + ": " + errno_text(errno);
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > static_cast<std::size_t>(kMaxFileSize)) {
-      problem = path + " is too large to be a collection of endings; it is left as it is";
-      return false;
-    }
-  }
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Makes `dir` and the folders above it that are missing, private to the user as the base
-// directory rules ask.
-bool make_folders(const std::string& dir) {
-  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-ParsedEndings parse_endings(std::string_view text) {
-  ParsedEndings parsed;
+Endings parse_endings(std::string_view text) {
+  Endings parsed;
   std::set<std::string, std::less<>> seen;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view rest = trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (rest.empty() || rest.front() == '#') continue;
-    const std::string_view date = take_word(rest);
-    const std::string_view id = take_word(rest);
-    const std::string_view title = trim(rest);
+  for_each_record(text, [&](int number, std::string_view rest) {
+    const std::string_view date = next_field(rest);
+    const std::string_view id = next_field(rest);
+    const std::string_view title = trim_blanks(rest);
     if (!valid_date(date) || !valid_id(id) || !valid_title(title)) {
-      parsed.problem = "line " + std::to_string(number) + " is not a date, an ending and its title";
-      return parsed;
-    }
-    if (seen.insert(std::string(id)).second) {
+      parsed.skipped.push_back(number);
+    } else if (seen.insert(std::string(id)).second) {
       parsed.found.push_back({std::string(date), std::string(id), std::string(title)});
     }
-  }
+  });
   return parsed;
 }
 
 std::string endings_line(const FoundEnding& ending) {
-  return ending.date + " " + ending.id + " " + ending.title + "\n";
+  return ending.date + " " + ending.id + " " + ending.title;
 }
 
 std::string endings_path(const char* xdg_state_home, const char* home) {
-  if (xdg_state_home != nullptr && xdg_state_home[0] == '/') {
-    return std::string(xdg_state_home) + "/cooldad/endings";
-  }
-  if (home != nullptr && home[0] != '\0') {
-    std::string base = home;
-    if (base.back() != '/') base += '/';
-    return base + ".local/state/cooldad/endings";
-  }
-  return {};
+  return state_path(xdg_state_home, home, "endings");
 }
 
 std::string endings_path_from_environment() {
-  return endings_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  return state_path_from_environment("endings");
 }
 
 std::string add_ending(const std::string& path, const FoundEnding& ending) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  if (!make_folders(dir)) return dir + ": " + errno_text(errno);
-  const Fd folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return dir + ": " + errno_text(errno);
-  // Two games that end at once take turns. A file system without locks still gets the
-  // merge, which narrows the race to the moment of the rename.
-  while (flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
-  }
-
-  std::string text;
-  mode_t mode = 0600;
-  {
-    const Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 && errno != ENOENT) return path + ": " + errno_text(errno);
-    if (file.get() >= 0) {
-      std::string problem;
-      if (!read_all(file.get(), text, problem, path)) return problem;
-      struct stat st {};
-      if (fstat(file.get(), &st) == 0) mode = st.st_mode & 0777;
-      if (access(path.c_str(), W_OK) != 0) return path + " is read-only";
+  return add_records(path, kHeader, [&](std::string_view text) -> std::vector<std::string> {
+    for (const FoundEnding& found : parse_endings(text).found) {
+      if (found.id == ending.id) return {};
     }
-  }
-  const ParsedEndings parsed = parse_endings(text);
-  if (!parsed.problem.empty()) return path + " " + parsed.problem + "; it is left as it is";
-  for (const FoundEnding& found : parsed.found) {
-    if (found.id == ending.id) return {};
-  }
-  if (text.empty()) text = kHeader;
-  if (text.back() != '\n') text += '\n';
-  text += endings_line(ending);
-
-  std::string temp = dir + "/.endings-XXXXXX";
-  Fd out(mkstemp(temp.data()));
-  if (out.get() < 0) return dir + ": " + errno_text(errno);
-  const bool written = fchmod(out.get(), mode) == 0 && write_all(out.get(), text) &&
-                       fsync(out.get()) == 0 && close(out.release()) == 0;
-  if (!written || rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temp.c_str());
-    return path + ": " + errno_text(error);
-  }
-  fsync(folder.get());  // the rename itself reaches the disk
-  return {};
+    return {endings_line(ending)};
+  });
 }
 
-EndingsOnDisk read_endings(const std::string& path) {
-  EndingsOnDisk result;
-  const Fd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    if (errno != ENOENT) result.problem = path + ": " + errno_text(errno);
-    return result;
-  }
-  std::string text;
-  if (!read_all(file.get(), text, result.problem, path)) return result;
-  ParsedEndings parsed = parse_endings(text);
-  result.found = std::move(parsed.found);
-  if (!parsed.problem.empty()) result.problem = path + " " + parsed.problem;
-  return result;
+Endings read_endings(const std::string& path) {
+  RecordFileText file = read_record_file(path);
+  if (!file.problem.empty()) return {.problem = std::move(file.problem)};
+  return parse_endings(file.text);
 }
 
-std::vector<const StoryNode*> story_endings(const StoryGraph& graph) {
-  std::vector<const StoryNode*> endings;
-  for (const StoryNode* node : graph.nodes()) {
-    if (node->kind == Kind::ending) endings.push_back(node);
+std::string skipped_lines_note(const std::string& path, const std::vector<int>& skipped) {
+  if (skipped.empty()) return {};
+  constexpr std::size_t kNamed = 5;  // line numbers named; the rest are counted
+  std::string lines = skipped.size() == 1 ? "line " : "lines ";
+  const std::size_t named = std::min(skipped.size(), kNamed);
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) lines += i + 1 == named && skipped.size() <= kNamed ? " and " : ", ";
+    lines += std::to_string(skipped[i]);
   }
-  return endings;
+  if (skipped.size() > kNamed) lines += " and " + std::to_string(skipped.size() - kNamed) + " more";
+  return path + " " + lines + (skipped.size() == 1 ? " is" : " are") +
+         " not a date, an ending and its title; skipped";
 }
 
 std::string endings_report(const std::vector<FoundEnding>& found,

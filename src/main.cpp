@@ -60,17 +60,21 @@ int print(const char* text) {
 // `--endings`: the collection, without a title not yet found.
 int show_endings() {
   const std::string path = cooldad::endings_path_from_environment();
-  cooldad::EndingsOnDisk collection;
+  cooldad::Endings collection;
   if (path.empty()) {
     collection.problem = "neither XDG_STATE_HOME nor HOME is set, so there is no collection";
   } else {
     collection = cooldad::read_endings(path);
   }
-  const int written = print(
-      cooldad::endings_report(collection.found, cooldad::story_endings(cooldad::story_graph()))
-          .c_str());
+  const int written =
+      print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str());
+  if (const std::string note = cooldad::skipped_lines_note(path, collection.skipped);
+      !note.empty()) {
+    std::fprintf(stderr, "cooldad: %s\n", note.c_str());
+  }
   if (collection.problem.empty() || written != 0) return written;
   std::fprintf(stderr, "cooldad: %s\n", collection.problem.c_str());
+  // No collection yet is no failure; a file that is there and cannot be read is.
   return path.empty() ? 0 : 1;
 }
 

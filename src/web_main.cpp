@@ -1,16 +1,11 @@
 // The game in a web page: start screen, the whole run, then the closing screen.
-#include <algorithm>
-
-#include "game/run.h"
 #include "backends/web/web_endings.h"
 #include "backends/web/web_platform.h"
+#include "game/run.h"
 #include "story/story.h"
 
 int main() {
-  const auto& nodes = cooldad::story_graph().nodes();
-  cooldad::web_endings_setup(static_cast<int>(std::count_if(
-      nodes.begin(), nodes.end(),
-      [](const cooldad::StoryNode* node) { return node->kind == cooldad::Kind::ending; })));
+  cooldad::web_endings_setup(static_cast<int>(cooldad::story_graph().endings().size()));
   cooldad::web_wait_for_start();
   int status = 0;
   {

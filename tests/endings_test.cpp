@@ -48,45 +48,50 @@ FoundEnding found(std::string_view id, std::string date = "2026-12-26") {
   return {std::move(date), std::string(id), std::string(ending(id).title)};
 }
 
-TEST(EndingsFile, EntriesCommentsAndTheFirstLineThatIsNoEntry) {
+TEST(EndingsFile, EntriesCommentsAndTheLinesThatAreNoEntry) {
   struct Case {
     std::string text;
     std::vector<std::string> ids;
-    std::string problem;
+    std::vector<int> skipped;
   };
   const Case cases[] = {
-      {"", {}, ""},
-      {"# a comment\n\n2026-12-26 ending_sports Ambiguous Ending #6\n", {"ending_sports"}, ""},
+      {"", {}, {}},
+      {"# a comment\n\n2026-12-26 ending_sports Ambiguous Ending #6\n", {"ending_sports"}, {}},
       // Hand edits: blanks and tabs between the fields, a line end of CRLF, no last line end.
       {"2026-01-02\tending_elbow   sexy ending #1  \r\n2026-01-03 ending_show Ambiguous ending #7",
        {"ending_elbow", "ending_show"},
-       ""},
+       {}},
       // The first line of an ending holds; another version's ending is kept too.
       {"2026-01-02 ending_elbow sexy ending #1\n2026-05-05 ending_new_one A Title\n"
        "2026-02-02 ending_elbow sexy ending #1\n",
        {"ending_elbow", "ending_new_one"},
-       ""},
-      {"2026-01-02 ending_elbow sexy ending #1\nhello there\n", {"ending_elbow"}, "line 2"},
-      {"2026-13-02 ending_elbow sexy ending #1\n", {}, "line 1"},
-      {"26-12-2026 ending_elbow sexy ending #1\n", {}, "line 1"},
-      {"2026-12-26 ending_elbow\n", {}, "line 1"},
-      {"2026-12-26 Ending-Elbow sexy ending #1\n", {}, "line 1"},
-      {"\n\n2026-12-26 ending_elbow sexy\x01 ending\n", {}, "line 3"},
-      {std::string("2026-12-26 ending_elbow sexy\0ending\n", 36), {}, "line 1"},
+       {}},
+      // A line that is no entry is skipped, and the entries after it still count.
+      {"2026-01-02 ending_elbow sexy ending #1\nhello there\n2026-01-03 ending_show x\n",
+       {"ending_elbow", "ending_show"},
+       {2}},
+      {"2026-13-02 ending_elbow sexy ending #1\n26-12-2026 ending_show x\n", {}, {1, 2}},
+      {"2026-12-26 ending_elbow\n2026-12-26 Ending-Elbow sexy ending #1\n", {}, {1, 2}},
+      {"\n\n2026-12-26 ending_elbow sexy\x01 ending\n", {}, {3}},
+      {std::string("2026-12-26 ending_elbow sexy\0ending\n", 36), {}, {1}},
+      // A last line cut short by a crash or a full disk.
+      {"2026-01-02 ending_elbow sexy ending #1\n2026-12-0", {"ending_elbow"}, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ParsedEndings parsed = parse_endings(c.text);
+    const Endings parsed = parse_endings(c.text);
     EXPECT_EQ(ids_of(parsed.found), c.ids);
-    if (c.problem.empty()) {
-      EXPECT_EQ(parsed.problem, "");
-    } else {
-      EXPECT_EQ(parsed.problem, c.problem + " is not a date, an ending and its title");
-    }
+    EXPECT_EQ(parsed.skipped, c.skipped);
   }
+  EXPECT_EQ(skipped_lines_note("f", {7}),
+            "f line 7 is not a date, an ending and its title; skipped");
+  EXPECT_EQ(skipped_lines_note("f", {2, 9}),
+            "f lines 2 and 9 are not a date, an ending and its title; skipped");
+  EXPECT_EQ(skipped_lines_note("f", {2, 3, 4, 5, 6, 7, 9}),
+            "f lines 2, 3, 4, 5, 6 and 2 more are not a date, an ending and its title; skipped");
   // What the file holds reads back as it was written.
   const FoundEnding one = found("ending_javascript", "2027-03-04");
-  const ParsedEndings back = parse_endings(endings_line(one));
+  const Endings back = parse_endings(endings_line(one));
   ASSERT_EQ(back.found.size(), 1U);
   EXPECT_EQ(back.found[0].date, one.date);
   EXPECT_EQ(back.found[0].title, "Unnecessarily Hostile ending #3");
@@ -136,34 +141,8 @@ TEST(EndingsFile, AddingMakesTheFoldersAndMergesWithWhatIsOnDisk) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(EndingsFile, AFileThatIsNoCollectionIsLeftAsItIs) {
-  const std::string big(2 << 20, 'x');
-  struct Case {
-    std::string text;
-    std::string problem;
-  };
-  const Case cases[] = {
-      {"2026-12-01 ending_sports Ambiguous Ending #6\nmy shopping list\n",
-       "endings line 2 is not a date, an ending and its title; it is left as it is"},
-      {big, "endings is too large to be a collection of endings; it is left as it is"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.problem);
-    const fs::path file = scratch_folder() / "endings";
-    write_text(file, c.text);
-    const std::string problem = add_ending(file, found("ending_javascript"));
-    EXPECT_EQ(problem, file.string() + c.problem.substr(std::string("endings").size()));
-    EXPECT_EQ(read_file(file), c.text);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
-              1);
-  }
-  const fs::path folder = scratch_folder() / "endings";
-  fs::create_directory(folder);
-  EXPECT_EQ(add_ending(folder, found("ending_javascript")), folder.string() + " is not a file");
-}
-
 TEST(EndingsReport, CountsTheStorysEndingsAndShowsOnlyThoseFound) {
-  const std::vector<const StoryNode*> endings = story_endings(story_graph());
+  const std::vector<const StoryNode*> endings = story_graph().endings();
   ASSERT_EQ(endings.size(), 39U);
   EXPECT_EQ(endings_report({}, endings), "You have found 0 of 39 endings.\n");
   // The game's own titles, in the order found; two endings with one title are two endings;
@@ -264,7 +243,7 @@ TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
   recorder.record(ending("ending_elbow"));
   EXPECT_EQ(recorder.finish(kNoHang), "");
 
-  const EndingsOnDisk kept = read_endings(file);
+  const Endings kept = read_endings(file);
   EXPECT_EQ(kept.problem, "");
   EXPECT_EQ(ids_of(kept.found),
             (std::vector<std::string>{"ending_javascript", "ending_chicken", "ending_sports"}));
@@ -274,7 +253,6 @@ TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
 }
 
 TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas) {
-  const std::string corrupt = "2026-12-01 ending_sports Ambiguous Ending #6\nnot an entry\n";
   const std::string entry = "2026-12-01 ending_sports Ambiguous Ending #6\n";
   const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
@@ -286,10 +264,6 @@ TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas
     std::function<std::string(const fs::path& file)> problem;
   };
   const Case cases[] = {
-      {"a file that is no collection", nullptr, false, corrupt,
-       [](const fs::path& f) {
-         return f.string() + " line 2 is not a date, an ending and its title; it is left as it is";
-       }},
       {"a read-only folder", [&](const fs::path& d) { fs::permissions(d, read_only); }, true, "",
        [](const fs::path& f) { return f.parent_path().string() + ": Permission denied"; }},
       {"a read-only file", nullptr, true, entry,
@@ -349,7 +323,7 @@ TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
   std::vector<std::string> want = {"ending_sports"};
   StartGate gate;
   std::vector<std::unique_ptr<ChildWork>> writers;
-  for (const StoryNode* node : story_endings(story_graph())) {
+  for (const StoryNode* node : story_graph().endings()) {
     if (node->id == "ending_sports") continue;
     want.emplace_back(node->id);
     writers.push_back(std::make_unique<ChildWork>(
@@ -357,7 +331,7 @@ TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
   }
   gate.open();
   for (const auto& w : writers) EXPECT_EQ(w->result(), "");
-  const EndingsOnDisk kept = read_endings(file);
+  const Endings kept = read_endings(file);
   EXPECT_EQ(kept.problem, "");
   std::vector<std::string> ids = ids_of(kept.found);
   EXPECT_EQ(ids.front(), "ending_sports");
@@ -456,10 +430,12 @@ TEST(EndingsListing, ShowsTheCollectionAndExitsZeroWithoutOne) {
              "2026-12-01 ending_sports Ambiguous Ending #6\nnot an entry\n"
              "2026-12-02 ending_elbow sexy ending #1\n");
   o = endings_listing(env);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "You have found 1 of 39 endings.\nAmbiguous Ending #6  2026-12-01\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out,
+            "You have found 2 of 39 endings.\nAmbiguous Ending #6  2026-12-01\n"
+            "sexy ending #1       2026-12-02\n");
   EXPECT_EQ(o.err, "cooldad: " + (base / "cooldad/endings").string() +
-                       " line 2 is not a date, an ending and its title\n");
+                       " line 2 is not a date, an ending and its title; skipped\n");
 }
 
 }  // namespace

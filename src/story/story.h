@@ -114,6 +114,8 @@ class StoryGraph {
   explicit StoryGraph(std::vector<const StoryNode*> nodes) : nodes_(std::move(nodes)) {}
   [[nodiscard]] const StoryNode* find(std::string_view id) const;
   [[nodiscard]] const std::vector<const StoryNode*>& nodes() const { return nodes_; }
+  // The ending nodes, in the order of nodes().
+  [[nodiscard]] std::vector<const StoryNode*> endings() const;
   // Every node id a node can transfer to (end_screen included for endings).
   static std::vector<std::string_view> transfers(const StoryNode& node);
   // Problems in the graph: missing targets, unreachable nodes, malformed records.

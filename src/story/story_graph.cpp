@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -18,6 +20,13 @@ const StoryNode* StoryGraph::find(std::string_view id) const {
     if (node->id == id) return node;
   }
   return nullptr;
+}
+
+std::vector<const StoryNode*> StoryGraph::endings() const {
+  std::vector<const StoryNode*> found;
+  std::copy_if(nodes_.begin(), nodes_.end(), std::back_inserter(found),
+               [](const StoryNode* node) { return node->kind == Kind::ending; });
+  return found;
 }
 
 std::vector<std::string_view> StoryGraph::transfers(const StoryNode& node) {
