@@ -5,10 +5,27 @@
 #   web-single/cooldad.html  one file that opens straight from disk
 
 set(COOLDAD_WEB_SRC ${CMAKE_SOURCE_DIR}/src/backends/web)
+
+# constants.js: the page's copy of the screen's size, the key codes and the palettes, written
+# by a program built from the game's own headers and run under Node.
+# (Not the toolchain's emulator: it passes Node an option that Node 20 refuses.)
+find_program(COOLDAD_NODE NAMES node nodejs REQUIRED)
+add_executable(cooldad_page_constants ${CMAKE_SOURCE_DIR}/tools/web/page_constants.cpp)
+target_include_directories(cooldad_page_constants PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_options(cooldad_page_constants PRIVATE -sENVIRONMENT=node -sSINGLE_FILE)
+set(COOLDAD_WEB_CONSTANTS ${CMAKE_BINARY_DIR}/web-gen/constants.js)
+add_custom_command(OUTPUT ${COOLDAD_WEB_CONSTANTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-gen
+  COMMAND ${COOLDAD_NODE} $<TARGET_FILE:cooldad_page_constants>
+    > ${COOLDAD_WEB_CONSTANTS}
+  DEPENDS cooldad_page_constants VERBATIM)
+add_custom_target(cooldad_web_constants DEPENDS ${COOLDAD_WEB_CONSTANTS})
+
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
 set(COOLDAD_WEB_JS font.js storage.js canvas.js keys.js synth.js clock.js waits.js audio.js
   text_view.js endings.js runtime.js)
 list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
+list(PREPEND COOLDAD_WEB_JS ${COOLDAD_WEB_CONSTANTS})
 
 # The console reports its failures and Ctrl+Break by exceptions.
 target_compile_options(cooldad_core PUBLIC -fexceptions)
@@ -63,6 +80,7 @@ function(cooldad_web_page target dir shell)
     OUTPUT_NAME cooldad SUFFIX .html
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${dir}
     LINK_DEPENDS "${COOLDAD_WEB_JS};${shell}")
+  add_dependencies(${target} cooldad_web_constants)
 endfunction()
 
 cooldad_web_page(cooldad_web web ${CMAKE_BINARY_DIR}/web-shell/static.html)

@@ -2,9 +2,11 @@
 // screen output, terminal size, time of day and the tone generator.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/failure.h"
@@ -27,8 +29,13 @@ enum class KeyKind : std::uint8_t {
   escape,
   brk,     // Ctrl+C, the console's Ctrl+Break
   other,   // any other key: ends a pause, ignored by the line editor
-  closed,  // the keyboard went away (end of file, read error, hangup)
+  closed,  // the keyboard went away (end of file, read error, hangup); stays the last
 };
+
+// The kinds' names, in the enum's order (the web page's copy of the kinds is made from them).
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(KeyKind::closed) + 1>
+    kKeyKindNames = {"character", "enter", "backspace", "del", "insert", "left",  "right",
+                     "home",      "end",   "escape",    "brk", "other",  "closed"};
 
 struct Key {
   KeyKind kind = KeyKind::other;

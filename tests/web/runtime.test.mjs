@@ -1,24 +1,11 @@
 // The page's key mapping and tone scheduling, run in Node on stand-ins for the browser.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
-import path from 'node:path';
 import {describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
-import vm from 'node:vm';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.join(here, '../../src/backends/web');
+import {loadScripts} from './scripts.mjs';
 
-function loadRuntime() {
-  const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
-  vm.createContext(sandbox);
-  for (const file of ['keys.js', 'synth.js']) {
-    vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
-  }
-  return sandbox;
-}
-
-const {CooldadKeys, CooldadSquareSynth, COOLDAD_KEY: K} = loadRuntime();
+const {CooldadKeys, CooldadSquareSynth, COOLDAD_KEY: K} =
+    loadScripts(['constants.js', 'keys.js', 'synth.js']);
 
 describe('keys', () => {
   const chr = (c) => (K.character << 8) | c.charCodeAt(0);
@@ -186,8 +173,9 @@ describe('tone schedule', () => {
     const ctx = fakeContext();
     const synth = new CooldadSquareSynth(ctx, {offset: 0, keep: 16});
     for (let i = 0; i < 1000; i++) synth.schedule(i * 10, i * 10 + 10, 100 + i);
-    assert.ok(synth.scheduled.length >= 16 && synth.scheduled.length < 32,
-              `${synth.scheduled.length} kept`);
+    assert.ok(
+        synth.scheduled.length >= 16 && synth.scheduled.length < 32,
+        `${synth.scheduled.length} kept`);
     const last = Array.from(synth.scheduled.slice(-16), (s) => s.freq);  // an array of this realm
     assert.deepEqual(last, Array.from({length: 16}, (_, i) => 1084 + i));
   });

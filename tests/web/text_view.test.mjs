@@ -2,23 +2,16 @@
 // landscape: which view shows first, the switch and its memory, the text really shown, and
 // what the live region was given.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import {describe, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
 
 import {answerInField, artifactsDir, testSite} from './page.mjs';
+import {loadScripts} from './scripts.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.join(here, '../../src/backends/web');
 
 describe('text colours', () => {
-  const sandbox = {MessageChannel, performance, setTimeout, clearTimeout, console};
-  vm.createContext(sandbox);
-  for (const file of ['font.js', 'canvas.js', 'text_view.js']) {
-    vm.runInContext(readFileSync(path.join(web, file), 'utf8'), sandbox, {filename: file});
-  }
+  const sandbox = loadScripts(['constants.js', 'font.js', 'canvas.js', 'text_view.js']);
   vm.runInContext(
       'globalThis.palette = COOLDAD_PALETTE; globalThis.colours = COOLDAD_TEXT_COLOURS;' +
           'globalThis.contrast = cooldadContrast;',

@@ -2,14 +2,11 @@
 
 #include <array>
 
+#include "platform/palette.h"
+
 namespace cooldad {
 
 namespace {
-
-constexpr std::array<std::uint32_t, 16> kPcRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // ANSI colour numbers (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan,
 // 7 white) for PC colours 0-7.
@@ -37,7 +34,7 @@ int distance(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 std::uint32_t pc_rgb(int pc) {
-  return kPcRgb[static_cast<unsigned>(pc) & 15];
+  return kPcColours[static_cast<unsigned>(pc) & 15];
 }
 
 int nearest_xterm256(std::uint32_t rgb) {
@@ -48,12 +45,20 @@ int nearest_xterm256(std::uint32_t rgb) {
   return best;
 }
 
-TermColor term_color(int pc, int colors, bool background) {
+TermColor term_color(int pc, int colors, bool background, bool high_contrast) {
   pc &= background ? 7 : 15;
-  if (colors >= 0x1000000) return {static_cast<int>(pc_rgb(pc)), false};
-  if (colors >= 256) return {nearest_xterm256(pc_rgb(pc)), false};
-  const int ansi = kPcToAnsi[pc & 7];
-  const bool light = pc >= 8;
+  const Palette& shown = palette(high_contrast);
+  const Rgb rgb = background ? shown.bg[pc] : shown.fg[pc];
+  if (colors >= 0x1000000) return {static_cast<int>(rgb), false};
+  if (colors >= 256) return {nearest_xterm256(rgb), false};
+  // The terminal's own sixteen: in high contrast every text colour takes its light form
+  // (black its opposite, white), as the palette's text colours are all light.
+  int ansi = kPcToAnsi[pc & 7];
+  bool light = pc >= 8;
+  if (high_contrast && !background) {
+    if (ansi == 0) ansi = 7;
+    light = true;
+  }
   if (colors >= 16) return {light ? ansi + 8 : ansi, false};
   if (colors >= 8) return {ansi, light};
   return {-1, light};

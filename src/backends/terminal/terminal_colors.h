@@ -21,7 +21,8 @@ struct TermColor {
 // How PC colour `pc` is shown on a terminal with `colors` colours, as a foreground or a
 // background. On 8 and 16 colours the ANSI colours are chosen by meaning (PC 1 blue is
 // ANSI blue, PC 6 brown is ANSI yellow); light colours use the bright ANSI forms, or bold
-// where there are only 8.
-TermColor term_color(int pc, int colors, bool background);
+// where there are only 8. `high_contrast` draws in the high-contrast palette
+// (platform/palette.h).
+TermColor term_color(int pc, int colors, bool background, bool high_contrast = false);
 
 }  // namespace cooldad

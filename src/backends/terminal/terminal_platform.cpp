@@ -404,8 +404,8 @@ void TerminalPlatform::set_cursor(bool visible) {
 }
 
 void TerminalPlatform::put_cell(int row, int col, const Cell& cell) {
-  const TermColor fg = term_color(cell.fg, colors_, false);
-  const TermColor bg = term_color(cell.bg, colors_, true);
+  const TermColor fg = term_color(cell.fg, colors_, false, options_.high_contrast);
+  const TermColor bg = term_color(cell.bg, colors_, true, options_.high_contrast);
   int pair = 0;
   if (colors_ > 0) pair = std::max(0, alloc_pair(fg.index, bg.index));
   const std::array<wchar_t, 2> text = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};

@@ -13,6 +13,8 @@ namespace cooldad {
 struct TerminalOptions {
   // Seconds since midnight for the timer's draw, instead of the clock's.
   std::optional<int> time_of_day;
+  // Draws in the high-contrast palette (platform/palette.h).
+  bool high_contrast = false;
 };
 
 // Checks that standard input and output are a terminal and takes it over.

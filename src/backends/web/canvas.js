@@ -1,26 +1,9 @@
-// The text screen on a canvas: the PC's sixteen colours, the font's glyphs drawn cell by cell
-// into a raster of the font's own size, and that raster shown at the device pixels the canvas
-// covers.
+// The text screen on a canvas: the PC's sixteen colours (or the high-contrast palette), the
+// font's glyphs drawn cell by cell into a raster of the font's own size, and that raster shown
+// at the device pixels the canvas covers. The palettes are in constants.js.
 
-// The PC's sixteen text colours.
-var COOLDAD_PALETTE = [
-  0x000000,
-  0x0000aa,
-  0x00aa00,
-  0x00aaaa,
-  0xaa0000,
-  0xaa00aa,
-  0xaa5500,
-  0xaaaaaa,
-  0x555555,
-  0x5555ff,
-  0x55ff55,
-  0x55ffff,
-  0xff5555,
-  0xff55ff,
-  0xffff55,
-  0xffffff,
-];
+const cooldadPixel = (rgb) =>
+    (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
 
 // For each of `to` output pixels, the input pixels under it (of `from`) and the share of
 // the output pixel that each covers: {first, count, weights}, weights flat, `count` per pixel.
@@ -64,8 +47,7 @@ class CooldadTextCanvas {
     this.pixels = new Uint32Array(this.image.data.buffer);
     this.scaled = null;  // below the raster's size: the averaged image and its weights
     this.resize(this.source.width, this.source.height);
-    this.colours = COOLDAD_PALETTE.map(
-        (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+    this.setPalette(COOLDAD_PALETTES.pc);
     const glyphCount = font.glyphs.length;
     this.glyphs = new Uint8Array((glyphCount + 1) * this.ch);
     font.glyphs.concat([font.fallback]).forEach((hex, g) => {
@@ -80,7 +62,21 @@ class CooldadTextCanvas {
     this.cursor = {row: 1, col: 1, visible: false};
     this.blinkOn = true;
     this.blinkTimer = null;
+    // Under reduced motion the cursor stays lit.
+    this.steady = typeof matchMedia === 'function' ?
+        matchMedia('(prefers-reduced-motion: reduce)') :
+        {matches: false};
     this.dirty = null;
+  }
+
+  // Draws in `palette` ({fg, bg} of constants.js) from now on, the cells shown included.
+  setPalette(palette) {
+    this.fgColours = palette.fg.map(cooldadPixel);
+    this.bgColours = palette.bg.map(cooldadPixel);
+    if (this.drawn) {
+      this.drawn.fill(-1);
+      this.redraw();
+    }
   }
 
   // The canvas's pixel size: that of the device pixels it covers.
@@ -177,10 +173,12 @@ class CooldadTextCanvas {
     this.cursor = {row: cursorRow, col: cursorCol, visible: !!cursorVisible};
     if (this.cursor.visible) {
       if (moved) this.blinkOn = true;  // the cursor shows at once where typing goes on
-      if (this.blinkTimer === null) {
+      if (this.steady.matches) {
+        this.blinkOn = true;
+      } else if (this.blinkTimer === null) {
         this.blinkOn = true;
         this.blinkTimer = setInterval(() => {
-          this.blinkOn = !this.blinkOn;
+          this.blinkOn = !this.blinkOn || this.steady.matches;
           this.redraw();
         }, 114);  // 8 frames of 70 Hz on, 8 off
       }
@@ -226,8 +224,8 @@ class CooldadTextCanvas {
     const col = i % this.cols;
     const first = this.font.first;
     const g = ch >= first && ch < first + this.font.glyphs.length ? ch - first : this.fallbackGlyph;
-    const on = this.colours[fg];
-    const off = this.colours[bg];
+    const on = this.fgColours[fg];
+    const off = this.bgColours[bg];
     const stride = this.cols * this.cw;
     let p = row * this.ch * stride + col * this.cw;
     for (let y = 0; y < this.ch; y++, p += stride) {

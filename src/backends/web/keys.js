@@ -1,21 +1,5 @@
-// The keyboard: which browser key events are keys of the game, as the game numbers them.
-
-// Key kinds, numbered as the game's KeyKind.
-var COOLDAD_KEY = {
-  character: 0,
-  enter: 1,
-  backspace: 2,
-  del: 3,
-  insert: 4,
-  left: 5,
-  right: 6,
-  home: 7,
-  end: 8,
-  escape: 9,
-  brk: 10,
-  other: 11,
-  closed: 12,
-};
+// The keyboard: which browser key events are keys of the game, as the game numbers them
+// (COOLDAD_KEY and cooldadKey in constants.js).
 
 var CooldadKeys = (() => {
   const api = {};
@@ -41,7 +25,7 @@ var CooldadKeys = (() => {
   // Keys of no use to the game that a terminal passes on all the same: they end a pause.
   const terminalKeys = /^(Tab|F[0-9]{1,2}|PageUp|PageDown|ArrowUp|ArrowDown|Clear|Pause)$/;
 
-  // The game's key for a keydown event (kind << 8 | character), or null if it is none of the
+  // The game's key for a keydown event (cooldadKey), or null if it is none of the
   // game's (media and browser keys included). Combinations with Ctrl, Alt or Meta are the
   // browser's, but for Ctrl+C (Break) and the characters of AltGr (which some systems report
   // as Ctrl+Alt).
@@ -50,17 +34,17 @@ var CooldadKeys = (() => {
     const k = e.key;
     if (notKeys.has(k)) return null;
     if (k === 'Cancel' || (e.ctrlKey && !e.altKey && !e.metaKey && (k === 'c' || k === 'C')))
-      return COOLDAD_KEY.brk << 8;  // Cancel is Ctrl+Break on a PC keyboard
+      return cooldadKey(COOLDAD_KEY.brk);  // Cancel is Ctrl+Break on a PC keyboard
     const altGr = (e.getModifierState && e.getModifierState('AltGraph')) ||
         (e.ctrlKey && e.altKey && !e.metaKey && k.length === 1 && !/[A-Za-z0-9]/.test(k));
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) return null;
-    if (Object.prototype.hasOwnProperty.call(named, k)) return named[k] << 8;
+    if (Object.prototype.hasOwnProperty.call(named, k)) return cooldadKey(named[k]);
     if (k.length === 1) {
       const code = k.charCodeAt(0);
-      if (code >= 32 && code < 127) return (COOLDAD_KEY.character << 8) | code;
-      return COOLDAD_KEY.other << 8;
+      if (code >= 32 && code < 127) return cooldadKey(COOLDAD_KEY.character, code);
+      return cooldadKey(COOLDAD_KEY.other);
     }
-    return terminalKeys.test(k) ? COOLDAD_KEY.other << 8 : null;
+    return terminalKeys.test(k) ? cooldadKey(COOLDAD_KEY.other) : null;
   };
 
   // Whether the game takes the key from the browser: characters and the editing keys. The
@@ -68,7 +52,7 @@ var CooldadKeys = (() => {
   // the browser does with them. These are also the keys that start the game.
   // `key` is keyOf(e), where the caller has it already.
   api.takes = (e, key = api.keyOf(e)) => key !== null &&
-      ((key >> 8) !== COOLDAD_KEY.other || e.key.length === 1 || e.key === 'ArrowUp' ||
+      (cooldadKeyKind(key) !== COOLDAD_KEY.other || e.key.length === 1 || e.key === 'ArrowUp' ||
        e.key === 'ArrowDown');
 
   return api;

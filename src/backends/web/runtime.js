@@ -1,11 +1,12 @@
 // The page around the game: its states (loading, start, starting, running, ended), the
 // keyboard queue and the answer field, the page's controls, the screen's size, and the calls
-// of the game's C++ side (web_platform.cpp). Its parts: canvas.js (the screen), keys.js,
-// synth.js and audio.js (the sound and its start), clock.js and waits.js (the game's time).
+// of the game's C++ side (web_platform.cpp). Its parts: constants.js (made from the game's
+// C++ at build time), canvas.js (the screen), keys.js, synth.js and audio.js (the sound and
+// its start), clock.js and waits.js (the game's time).
 
 var CooldadWeb = (() => {
-  const kMaxRows = 43;
-  const kCols = 80;
+  const kMaxRows = COOLDAD_SCREEN.rows;
+  const kCols = COOLDAD_SCREEN.cols;
   const api = {
     state: 'loading',  // then 'start', 'starting' (the sound may start), 'running', 'ended'
     exitStatus: null,
@@ -39,7 +40,8 @@ var CooldadWeb = (() => {
   }
 
   function push(key) {
-    if (keyTime === null && screen && screen.cursorVisible && key >> 8 === COOLDAD_KEY.character) {
+    if (keyTime === null && screen && screen.cursorVisible &&
+        cooldadKeyKind(key) === COOLDAD_KEY.character) {
       keyTime = performance.now();
     }
     api.keys.push(key);
@@ -50,7 +52,7 @@ var CooldadWeb = (() => {
   function typeText(text) {
     for (const c of text) {
       const code = c.charCodeAt(0);
-      if (c.length === 1 && code >= 32 && code < 127) push((COOLDAD_KEY.character << 8) | code);
+      if (c.length === 1 && code >= 32 && code < 127) push(cooldadKey(COOLDAD_KEY.character, code));
     }
   }
 
@@ -275,12 +277,12 @@ var CooldadWeb = (() => {
       if (e.inputType === 'deleteContentBackward' && field.value === '' &&
           api.state === 'running') {
         e.preventDefault();
-        push(COOLDAD_KEY.backspace << 8);
+        push(cooldadKey(COOLDAD_KEY.backspace));
       }
     });
     byId('answer-form').addEventListener('submit', (e) => {
       e.preventDefault();
-      if (api.state === 'running') push(COOLDAD_KEY.enter << 8);
+      if (api.state === 'running') push(cooldadKey(COOLDAD_KEY.enter));
     });
   }
 

@@ -262,7 +262,12 @@ var CooldadTextView = (() => {
   // The PC screen where its cells are tall enough to read, else the text view.
   const defaultView = () => {
     const area = document.getElementById('views');
-    const cell = 16 * Math.min(area.clientWidth / 640, area.clientHeight / 688);
+    const [rows, cols, cellHeight] =
+        [COOLDAD_SCREEN.rows, COOLDAD_SCREEN.cols, COOLDAD_FONT.height];
+    const cell = cellHeight *
+        Math.min(
+            area.clientWidth / (cols * COOLDAD_FONT.width),
+            area.clientHeight / (rows * cellHeight));
     return cell < kLegibleCell ? 'text' : 'screen';
   };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "backends/web/key_code.h"
+
 // The page's side of these calls is CooldadWeb in runtime.js.
 
 // clang-format off
@@ -11,10 +13,10 @@ EM_JS(double, cooldad_web_now_ms, (), { return CooldadWeb.now(); });
 EM_JS(int, cooldad_web_next_key, (), { return CooldadWeb.nextKey(); });
 EM_JS(int, cooldad_web_key_waiting, (), { return CooldadWeb.keyWaiting() ? 1 : 0; });
 EM_ASYNC_JS(void, cooldad_web_wait, (double ms), { await CooldadWeb.wait(ms); });
-EM_JS(void, cooldad_web_present, (const std::uint8_t* cells, int mode, int rows, int cursor_row,
-                                  int cursor_col, int cursor_visible), {
-  CooldadWeb.present(HEAPU8.subarray(cells, cells + rows * 80 * 3), mode, rows, cursor_row,
-                     cursor_col, cursor_visible);
+EM_JS(void, cooldad_web_present, (const std::uint8_t* cells, int size, int mode, int rows,
+                                  int cursor_row, int cursor_col, int cursor_visible), {
+  CooldadWeb.present(HEAPU8.subarray(cells, cells + size), mode, rows, cursor_row, cursor_col,
+                     cursor_visible);
 });
 EM_JS(int, cooldad_web_seconds_since_midnight, (), { return CooldadWeb.secondsSinceMidnight(); });
 EM_JS(void, cooldad_web_sound, (double start_ms, double end_ms, int freq), {
@@ -36,11 +38,6 @@ double to_ms(Nanos t) {
   return static_cast<double>(t) / kNanosPerMs;
 }
 
-static_assert(static_cast<int>(KeyKind::character) == 0 && static_cast<int>(KeyKind::enter) == 1 &&
-                  static_cast<int>(KeyKind::escape) == 9 && static_cast<int>(KeyKind::brk) == 10 &&
-                  static_cast<int>(KeyKind::other) == 11 && static_cast<int>(KeyKind::closed) == 12,
-              "runtime.js numbers the key kinds the same way");
-
 }  // namespace
 
 Nanos WebPlatform::now() {
@@ -60,7 +57,7 @@ void WebPlatform::wait(std::optional<Nanos> deadline) {
 std::optional<Key> WebPlatform::next_key() {
   const int code = cooldad_web_next_key();
   if (code < 0) return std::nullopt;
-  return Key{static_cast<KeyKind>(code >> 8), static_cast<char>(code & 0xff)};
+  return key_of_code(code);
 }
 
 void WebPlatform::present(const Screen& screen) {
@@ -73,8 +70,9 @@ void WebPlatform::present(const Screen& screen) {
       cells_[i++] = cell.bg;
     }
   }
-  cooldad_web_present(cells_.data(), static_cast<int>(screen.mode), screen.rows, screen.cursor_row,
-                      screen.cursor_col, screen.cursor_visible ? 1 : 0);
+  cooldad_web_present(cells_.data(), static_cast<int>(i), static_cast<int>(screen.mode),
+                      screen.rows, screen.cursor_row, screen.cursor_col,
+                      screen.cursor_visible ? 1 : 0);
 }
 
 bool WebPlatform::request_size(TermSize want) {
