@@ -140,7 +140,9 @@ std::optional<int> choose_platform(const cooldad::Options& options,
   if (!plain) {
     std::string error;
     machine.platform = cooldad::make_terminal_platform(
-        error, machine.speaker, cooldad::TerminalOptions{.time_of_day = options.time_of_day});
+        error, machine.speaker,
+        cooldad::TerminalOptions{.time_of_day = options.time_of_day,
+                                 .high_contrast = options.high_contrast});
     if (!machine.platform) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;

@@ -25,6 +25,10 @@ constexpr std::array kOptions{
                [](Options& o, const char*) { o.fast = true; }},
     OptionSpec{"mute", nullptr, "open no sound device; the timing stays the same",
                [](Options& o, const char*) { o.mute = true; }},
+    OptionSpec{"high-contrast", nullptr,
+               "draw each colour in a light or dark form of its own hue, so that every text "
+               "reads at 7:1 contrast or more",
+               [](Options& o, const char*) { o.high_contrast = true; }},
     OptionSpec{"no-captions", nullptr, "in plain text: no line in parentheses for long sounds",
                [](Options& o, const char*) { o.captions = false; }},
     OptionSpec{"time-of-day", "HH:MM:SS",

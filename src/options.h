@@ -19,6 +19,7 @@ struct Options {
   bool mute = false;
   bool captions = true;
   bool wait_for_size = false;
+  bool high_contrast = false;      // the terminal's colours in the high-contrast palette
   std::optional<int> time_of_day;  // seconds since midnight
 };
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/palette.h"
+
 namespace cooldad {
 namespace {
 
@@ -54,6 +56,23 @@ TEST(TerminalColors, BackgroundsAreTheDarkColours) {
     EXPECT_EQ(term_color(c.pc, 256, true), (TermColor{dark.xterm256, false}));
     EXPECT_EQ(term_color(c.pc, 16, true), (TermColor{dark.ansi16, false}));
     EXPECT_EQ(term_color(c.pc, 8, true), (TermColor{dark.ansi8, false}));
+  }
+}
+
+// High contrast: exact on 256 and direct colours; on 16 and 8 the text takes the bright
+// forms (black the brightest), the backgrounds stay as they are.
+TEST(TerminalColors, HighContrastDrawsItsOwnPalette) {
+  for (const ColorCase& c : kCases) {
+    SCOPED_TRACE(c.pc);
+    const Rgb fg = kHighContrastPalette.fg[c.pc];
+    const Rgb bg = kHighContrastPalette.bg[c.pc % 8];
+    EXPECT_EQ(xterm256_rgb(term_color(c.pc, 256, false, true).index), fg);
+    EXPECT_EQ(xterm256_rgb(term_color(c.pc, 256, true, true).index), bg);
+    EXPECT_EQ(term_color(c.pc, 1 << 24, false, true).index, static_cast<int>(fg));
+    const int bright = c.ansi16 % 8 == 0 ? 15 : c.ansi16 % 8 + 8;
+    EXPECT_EQ(term_color(c.pc, 16, false, true), (TermColor{bright, false}));
+    EXPECT_EQ(term_color(c.pc, 8, false, true), (TermColor{bright - 8, true}));
+    EXPECT_EQ(term_color(c.pc, 16, true, true), term_color(c.pc, 16, true, false));
   }
 }
 

@@ -31,7 +31,7 @@ int run_program(Platform& platform, const RunHooks& hooks) {
   int status = kExitEnd;
   try {
     try {
-      console.set_colors(0, 1);
+      console.set_colors(kTitleFg, kTitleBg);
       console.clear_screen();
       console.set_text_mode();
       game.title_sequence();

@@ -11,6 +11,11 @@
 
 namespace cooldad {
 
+// The colours the screen is cleared in before the title; the story's own colour steps
+// (Op::colors) are the only others.
+inline constexpr int kTitleFg = 0;  // black
+inline constexpr int kTitleBg = 1;  // on blue
+
 struct RunHooks {
   ConsoleObserver* observer = nullptr;  // follows the console as a stream of text, if set
   std::function<void(std::string_view node_id)> on_node;  // each node as it is entered

@@ -12,16 +12,6 @@ namespace {
 // 7 white) for PC colours 0-7.
 constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::uint32_t xterm256_rgb(int index) {
-  if (index < 232) {
-    static constexpr std::array<std::uint32_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
-    const int i = index - 16;
-    return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
-  }
-  const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
-  return grey << 16 | grey << 8 | grey;
-}
-
 int distance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -32,6 +22,16 @@ int distance(std::uint32_t a, std::uint32_t b) {
 }
 
 }  // namespace
+
+std::uint32_t xterm256_rgb(int index) {
+  if (index < 232) {
+    static constexpr std::array<std::uint32_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+    const int i = index - 16;
+    return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
+  }
+  const auto grey = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+  return grey << 16 | grey << 8 | grey;
+}
 
 std::uint32_t pc_rgb(int pc) {
   return kPcColours[static_cast<unsigned>(pc) & 15];

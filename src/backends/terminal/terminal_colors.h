@@ -12,6 +12,9 @@ std::uint32_t pc_rgb(int pc);
 // entries 0-15 are the user's theme and can look like anything.
 int nearest_xterm256(std::uint32_t rgb);
 
+// 0xRRGGBB of entry 16-255 of the xterm 256-colour palette.
+std::uint32_t xterm256_rgb(int index);
+
 struct TermColor {
   int index = -1;     // curses colour number; -1 is the terminal's default colour
   bool bold = false;  // the light form is shown as bold (8-colour terminals, foreground)

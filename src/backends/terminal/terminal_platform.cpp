@@ -57,7 +57,9 @@ SignalSet signal_set(int sig) {
 class TerminalPlatform final : public Platform {
  public:
   TerminalPlatform(Speaker& speaker, const TerminalOptions& options)
-      : speaker_(speaker), time_of_day_(options.time_of_day, steady_nanos()) {}
+      : speaker_(speaker),
+        time_of_day_(options.time_of_day, steady_nanos()),
+        high_contrast_(options.high_contrast) {}
   ~TerminalPlatform() override {
     restore();
     if (owner_) g_in_use = false;
@@ -119,6 +121,7 @@ class TerminalPlatform final : public Platform {
   bool owner_ = false;  // this one holds g_in_use
   Speaker& speaker_;
   TimeOfDay time_of_day_;
+  bool high_contrast_;  // the high-contrast palette
   std::optional<SignalTrap> trap_;
   unsigned stop_asked_ = 0;
   std::string size_problem_;  // the terminal stayed too small for the latest size request
@@ -404,8 +407,8 @@ void TerminalPlatform::set_cursor(bool visible) {
 }
 
 void TerminalPlatform::put_cell(int row, int col, const Cell& cell) {
-  const TermColor fg = term_color(cell.fg, colors_, false, options_.high_contrast);
-  const TermColor bg = term_color(cell.bg, colors_, true, options_.high_contrast);
+  const TermColor fg = term_color(cell.fg, colors_, false, high_contrast_);
+  const TermColor bg = term_color(cell.bg, colors_, true, high_contrast_);
   int pair = 0;
   if (colors_ > 0) pair = std::max(0, alloc_pair(fg.index, bg.index));
   const std::array<wchar_t, 2> text = {static_cast<wchar_t>(shown_char(cell.ch)), L'\0'};
