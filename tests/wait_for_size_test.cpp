@@ -29,12 +29,17 @@ constexpr TermSize kNeed{43, 80};
 constexpr TermSize kMenuTerminal{24, 80};
 
 // A terminal that takes scripted keys and resizes, one at a time, each time it is waited on.
-// Asked to grow, it grows as far as `grows_to` allows.
+// Asked to grow, it grows as far as `grows_to` allows, or `then_to` from the second request on
+// (a window zoomed out meanwhile).
 class ScriptedTerminal final : public Platform {
  public:
   using Event = std::variant<Key, TermSize>;
-  ScriptedTerminal(TermSize size, TermSize grows_to, std::vector<Event> events)
-      : size_(size), grows_to_(grows_to), events_(events.begin(), events.end()) {}
+  ScriptedTerminal(TermSize size, TermSize grows_to, std::vector<Event> events,
+                   std::optional<TermSize> then_to = std::nullopt)
+      : size_(size),
+        grows_to_(grows_to),
+        then_to_(then_to.value_or(grows_to)),
+        events_(events.begin(), events.end()) {}
 
   Nanos now() override { return 0; }
   void wait(std::optional<Nanos> /*deadline*/) override { ADD_FAILURE() << "wait() used"; }
@@ -58,8 +63,9 @@ class ScriptedTerminal final : public Platform {
   void present(const Screen& screen) override { shown.push_back(screen); }
   TermSize size() override { return size_; }
   bool request_size(TermSize want) override {
-    size_ = {std::max(size_.rows, std::min(want.rows, grows_to_.rows)),
-             std::max(size_.cols, std::min(want.cols, grows_to_.cols))};
+    const TermSize limit = requests_++ == 0 ? grows_to_ : then_to_;
+    size_ = {std::max(size_.rows, std::min(want.rows, limit.rows)),
+             std::max(size_.cols, std::min(want.cols, limit.cols))};
     return size_.rows >= want.rows && size_.cols >= want.cols;
   }
   int seconds_since_midnight() override { return 0; }
@@ -73,6 +79,8 @@ class ScriptedTerminal final : public Platform {
  private:
   TermSize size_;
   TermSize grows_to_;
+  TermSize then_to_;
+  int requests_ = 0;
   std::deque<Event> events_;
   std::deque<Key> keys_;
 };
@@ -97,6 +105,7 @@ TEST(WaitForSize, EndsWithTheChoiceMade) {
     std::vector<Event> events;
     SizeChoice want;
     std::size_t screens;  // messages presented
+    std::optional<TermSize> then_to;
   } cases[] = {
       {"large enough already", {50, 100}, kNoGrowth, {}, SizeChoice::play, 0},
       {"grows when asked", kMenuTerminal, kGrowsFully, {}, SizeChoice::play, 0},
@@ -131,10 +140,17 @@ TEST(WaitForSize, EndsWithTheChoiceMade) {
        {Key::chr('q')},
        SizeChoice::quit,
        1},
+      {"zoomed out, Enter asks again",
+       kMenuTerminal,
+       {33, 80},
+       {Key{KeyKind::enter}},
+       SizeChoice::play,
+       1,
+       kNeed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedTerminal terminal(c.size, c.grows_to, c.events);
+    ScriptedTerminal terminal(c.size, c.grows_to, c.events, c.then_to);
     EXPECT_EQ(wait_for_size(terminal, kNeed), c.want);
     EXPECT_EQ(terminal.shown.size(), c.screens);
     EXPECT_TRUE(terminal.script_used());

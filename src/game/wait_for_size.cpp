@@ -59,7 +59,9 @@ Screen message_screen(TermSize have, TermSize need, bool at_limit) {
 }
 
 // The message until the terminal has `need` (play) or the player chooses. `limit`: the size
-// the window reached when it was asked to grow.
+// the window reached when it was last asked to grow. Enter asks again: a terminal that keeps
+// its rows and columns when zoomed out makes its window smaller instead, which then has room
+// to grow.
 SizeChoice choose_while_small(Platform& platform, TermSize need, std::optional<TermSize> limit) {
   TermSize shown{};
   for (;;) {
@@ -80,6 +82,12 @@ SizeChoice choose_while_small(Platform& platform, TermSize need, std::optional<T
           return SizeChoice::brk;
         case KeyKind::closed:
           return SizeChoice::closed;
+        case KeyKind::enter: {
+          const TermSize before = platform.size();
+          if (platform.request_size(need)) return SizeChoice::play;
+          if (platform.size() != before) limit = platform.size();
+          break;
+        }
         default:
           break;
       }
@@ -100,13 +108,13 @@ std::vector<std::string> wait_for_size_message(TermSize have, TermSize need, boo
   if (at_limit) {
     wrap(
         "The window cannot grow any further on this screen: zoom out (Ctrl+minus in most "
-        "terminals) until it is " +
-            size_text(need) + ", and the game starts by itself.",
+        "terminals), then press Enter to try again; the game starts by itself once it is " +
+            size_text(need) + ".",
         width, lines);
   } else {
     wrap(
-        "Make the window larger, or zoom out if it cannot grow (Ctrl+minus in most terminals): "
-        "the game starts by itself once it is " +
+        "Make the window larger, or zoom out if it cannot grow (Ctrl+minus in most terminals) "
+        "and press Enter: the game starts by itself once it is " +
             size_text(need) + ".",
         width, lines);
   }
