@@ -1,6 +1,6 @@
-// Wall time to play all 39 endings back to back through `cooldad --plain --fast`, one process
+// Wall time to play every ending back to back through `cooldad --plain --fast`, one process
 // per game, each with its route on standard input and its transcript into a file: start-up,
-// the game and exit included. One iteration is all 39 games.
+// the game and exit included. One iteration is a game to every ending.
 //   plain_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -44,7 +44,7 @@ std::string play(const Ending& ending, const std::string& route, const std::stri
   std::ifstream in(out);
   std::stringstream text;
   text << in.rdbuf();
-  if (text.str().find(std::string("\nTHE ") + ending.title + " END\n") == std::string::npos) {
+  if (text.str().find(std::string("\nTHE ") + ending.title() + " END\n") == std::string::npos) {
     return std::string(ending.id) + ": ended elsewhere";
   }
   return {};

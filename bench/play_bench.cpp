@@ -1,6 +1,6 @@
-// Wall time to play every one of the 39 endings back to back on the simulated machine, from
+// Wall time to play every ending back to back on the simulated machine, from
 // the title to the end screen's last line, with the play driver (no screen snapshots kept).
-// One iteration is all 39 games; the target is well under a second.
+// One iteration is a game to every ending; the target is well under a second.
 //   play_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ std::string outcome_problem(const Ending& ending, const PlayOptions& options,
                             const PlayResult& result) {
   const std::string at = std::string(ending.id) + ": ";
   if (result.exit_status != 0) return at + "exit status " + std::to_string(result.exit_status);
-  if (result.ending_title != ending.title) return at + "title \"" + result.ending_title + "\"";
+  if (result.ending_title != ending.title()) return at + "title \"" + result.ending_title + "\"";
   if (result.answers_used != options.answers.size()) return at + "answers left over";
   const auto& visited = result.visited;
   if (visited.size() < 2 || visited.back() != cooldad::kEndScreen ||
@@ -61,7 +61,7 @@ void BM_PlayAllEndings(benchmark::State& state) {
     }
   }
   state.counters["endings"] = static_cast<double>(table.size());
-  // Time the 39 games would take on a real machine, per iteration.
+  // Time the games would take on a real machine, per iteration.
   state.counters["played_s"] =
       benchmark::Counter(virtual_seconds, benchmark::Counter::kAvgIterations);
 }

@@ -1,13 +1,16 @@
-// The line editor fed arbitrary keys through read_answer and read_number on the simulated
-// machine. Every screen shown while a read waits has the cursor on the screen and row 43 as
-// it was (unless the first read starts there); each read returns what the typed keys make of the
-// line (at most 255 characters, the answer or number rules applied), with the line echoed after its
-// "? " and every refused line followed by "Redo from start".
+// The line editor fed arbitrary keys, alone and through read_answer and read_number on the
+// simulated machine. Alone, after every key its line holds at most 255 printable characters
+// with the cursor inside, and the key did what it is for and nothing else. On the console,
+// every screen shown while a read waits has the cursor on the screen and row 43 as it was
+// (unless the first read starts there); each read returns what the editor makes of its keys,
+// the answer or number rules applied, with the line echoed after its "? " and every refused
+// line followed by "Redo from start" ("Overflow" first for a number beyond single precision).
 //
 // Input: byte 0 the start row, byte 1 the start column, byte 2 the read (bit 0: number) and
 // the prompt (bits 1-2); then one key a byte. Bit 7 of a key byte delivers it together with
 // the key before; the low seven bits: 0-11 editing keys (11 is Break), 12 a run of one
 // character (count and character in the next two bytes), other values that character.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -45,67 +48,89 @@ class CheckedSim : public SimPlatform {
   }
 };
 
-// The lines the keys make, by the editing rules: overwrite mode, Ins toggles insert, at most
-// 255 characters; Esc erases; Break ends everything.
+// The lines the keys make in the line editor, checked key by key against its rules.
 struct Typed {
   std::vector<std::string> lines;  // each ended by Enter
   bool broke = false;              // Break came after the last line
 };
 
+bool printable(char c) {
+  return static_cast<unsigned char>(c) >= 32 && c != 127;
+}
+
+// The editor after `key`, given the editor before it: always at most 255 printable
+// characters with the cursor inside; every key does what it is for and nothing else.
+void check_key(const LineEditor& before, const Key& key, const LineEditor& after, bool ended) {
+  const std::string& was = before.line();
+  const std::string& now = after.line();
+  const std::size_t at = before.cursor();
+  const std::string what = "after key " + std::to_string(static_cast<int>(key.kind)) + " on \"" +
+                           was + "\" at " + std::to_string(at);
+  FUZZ_CHECK(now.size() <= kMaxLine, what + ": a line of " + std::to_string(now.size()));
+  FUZZ_CHECK(after.cursor() <= now.size(), what + ": cursor beyond the line");
+  FUZZ_CHECK(std::all_of(now.begin(), now.end(), printable), what + ": a control character");
+  FUZZ_CHECK(ended == (key.kind == KeyKind::enter), what + ": Enter alone ends the line");
+  FUZZ_CHECK((after.inserting() != before.inserting()) == (key.kind == KeyKind::insert),
+             what + ": Ins alone toggles insert");
+  const bool full = was.size() == kMaxLine;
+  std::string want = was;
+  std::size_t want_at = at;
+  switch (key.kind) {
+    case KeyKind::character: {
+      // Overwrites the character at the cursor, or adds one if there is room.
+      const bool overwrite = !before.inserting() && at < was.size();
+      if (!printable(key.ch) || (!overwrite && full)) break;
+      if (overwrite) {
+        want[at] = key.ch;
+      } else {
+        want.insert(at, 1, key.ch);
+      }
+      want_at = at + 1;
+      break;
+    }
+    case KeyKind::backspace:
+      if (at > 0) want.erase(--want_at, 1);
+      break;
+    case KeyKind::del:
+      if (at < was.size()) want.erase(at, 1);
+      break;
+    case KeyKind::left:
+      want_at = at > 0 ? at - 1 : 0;
+      break;
+    case KeyKind::right:
+      want_at = std::min(at + 1, was.size());
+      break;
+    case KeyKind::home:
+      want_at = 0;
+      break;
+    case KeyKind::end:
+      want_at = was.size();
+      break;
+    case KeyKind::escape:
+      want.clear();
+      want_at = 0;
+      break;
+    default:
+      break;
+  }
+  FUZZ_CHECK(now == want, what + ": the line is \"" + now + "\", not \"" + want + "\"");
+  FUZZ_CHECK(after.cursor() == want_at, what + ": cursor at " + std::to_string(after.cursor()));
+}
+
 Typed type_lines(const std::vector<Key>& keys) {
   Typed t;
-  std::string buf;
-  std::size_t pos = 0;
-  bool insert = false;
+  LineEditor editor;
   for (const Key& k : keys) {
-    switch (k.kind) {
-      case KeyKind::character:
-        if (static_cast<unsigned char>(k.ch) < 32 || k.ch == 127) break;
-        if (insert && buf.size() < kMaxLine) {
-          buf.insert(pos++, 1, k.ch);
-        } else if (!insert && pos < buf.size()) {
-          buf[pos++] = k.ch;
-        } else if (!insert && buf.size() < kMaxLine) {
-          buf.push_back(k.ch);
-          ++pos;
-        }
-        break;
-      case KeyKind::backspace:
-        if (pos > 0) buf.erase(--pos, 1);
-        break;
-      case KeyKind::del:
-        if (pos < buf.size()) buf.erase(pos, 1);
-        break;
-      case KeyKind::left:
-        pos -= pos > 0 ? 1 : 0;
-        break;
-      case KeyKind::right:
-        pos += pos < buf.size() ? 1 : 0;
-        break;
-      case KeyKind::home:
-        pos = 0;
-        break;
-      case KeyKind::end:
-        pos = buf.size();
-        break;
-      case KeyKind::escape:
-        buf.clear();
-        pos = 0;
-        break;
-      case KeyKind::insert:
-        insert = !insert;
-        break;
-      case KeyKind::enter:
-        t.lines.push_back(buf);
-        buf.clear();
-        pos = 0;
-        insert = false;
-        break;
-      case KeyKind::brk:
-        t.broke = true;
-        return t;
-      default:
-        break;
+    if (k.kind == KeyKind::brk) {
+      t.broke = true;
+      return t;
+    }
+    const LineEditor before = editor;
+    const bool ended = editor.press(k);
+    check_key(before, k, editor, ended);
+    if (ended) {
+      t.lines.push_back(editor.line());
+      editor = LineEditor{};
     }
   }
   return t;

@@ -44,6 +44,12 @@ const StoryNode& ending(std::string_view id) {
   return *node;
 }
 
+// The first line of the listing: `n` of the story's endings found.
+std::string found_of_all(int n) {
+  return "You have found " + std::to_string(n) + " of " +
+         std::to_string(story_graph().endings().size()) + " endings.\n";
+}
+
 FoundEnding found(std::string_view id, std::string date = "2026-12-26") {
   return {std::move(date), std::string(id), std::string(ending(id).title)};
 }
@@ -143,8 +149,7 @@ TEST(EndingsFile, AddingMakesTheFoldersAndMergesWithWhatIsOnDisk) {
 
 TEST(EndingsReport, CountsTheStorysEndingsAndShowsOnlyThoseFound) {
   const std::vector<const StoryNode*> endings = story_graph().endings();
-  ASSERT_EQ(endings.size(), 39U);
-  EXPECT_EQ(endings_report({}, endings), "You have found 0 of 39 endings.\n");
+  EXPECT_EQ(endings_report({}, endings), found_of_all(0));
   // The game's own titles, in the order found; two endings with one title are two endings;
   // an ending this version does not have is neither shown nor counted.
   const std::vector<FoundEnding> found_ones = {
@@ -154,10 +159,10 @@ TEST(EndingsReport, CountsTheStorysEndingsAndShowsOnlyThoseFound) {
       {"2026-12-04", "ending_goomba_children", "Happy Ending #7"},
   };
   EXPECT_EQ(endings_report(found_ones, endings),
-            "You have found 3 of 39 endings.\n"
-            "Happy Ending #7                  2026-12-01\n"
-            "Unnecessarily Hostile ending #3  2026-12-03\n"
-            "Happy Ending #7                  2026-12-04\n");
+            found_of_all(3) +
+                "Happy Ending #7                  2026-12-01\n"
+                "Unnecessarily Hostile ending #3  2026-12-03\n"
+                "Happy Ending #7                  2026-12-04\n");
 }
 
 // The game tells its observer once, with the ending reached, as its end screen begins.
@@ -169,11 +174,7 @@ TEST(EndScreenObserver, IsToldOnceWithTheEndingReachedAsItsEndScreenBegins) {
   for (const Case c : {Case{"ending_chicken", false}, Case{"ending_goomba_children", false},
                        Case{"ending_javascript", true}}) {
     SCOPED_TRACE(c.id);
-    const auto routes = routes::endings();
-    const auto route = std::find_if(routes.begin(), routes.end(), [&](const routes::Ending& e) {
-      return e.id == std::string(c.id);
-    });
-    ASSERT_NE(route, routes.end());
+    const routes::Ending* route = &routes::route_to(c.id);
     SimPlatform::Options options;
     options.grant_size_request = true;
     SimPlatform sim(options);
@@ -209,18 +210,13 @@ TEST(EndScreenObserver, IsToldOnceWithTheEndingReachedAsItsEndScreenBegins) {
 // Bounds that only guard against a hang.
 constexpr std::chrono::seconds kNoHang(60);
 
-const routes::Ending& route_to(std::string_view id) {
-  static const std::vector<routes::Ending> table = routes::endings();
-  return *std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.id == id; });
-}
-
 // A game on the simulated machine that plays the route to `id`, its end screen told to
 // `recorder` as the game tells it; what the recorder says at the end.
 std::string play_and_record(EndingsRecorder& recorder, std::string_view id) {
   SimPlatform::Options options;
   options.grant_size_request = true;
   SimPlatform sim(options);
-  for (const std::string& a : route_to(id).answers) sim.answer(a);
+  for (const std::string& a : routes::route_to(id).answers) sim.answer(a);
   sim.answer("");
   RunHooks hooks;
   hooks.on_end_screen = [&](const StoryNode& node) { recorder.record(node); };
@@ -368,7 +364,7 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
   for (const std::vector<std::string>& env : envs) {
     games.push_back(
         std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env));
-    games.back()->type(answers_text(route_to("ending_no_one_mourns").answers));
+    games.back()->type(answers_text(routes::route_to("ending_no_one_mourns").answers));
   }
   std::vector<bool> at_end_screen(games.size(), false);
   ASSERT_TRUE(eventually(
@@ -387,8 +383,7 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
         return std::find(at_end_screen.begin(), at_end_screen.end(), false) == at_end_screen.end();
       },
       120));
-  const std::string listed =
-      "You have found 1 of 39 endings.\nUnhappy #1  " + local_date_today() + "\n";
+  const std::string listed = found_of_all(1) + "Unhappy #1  " + local_date_today() + "\n";
   for (std::size_t i = 0; i < games.size(); ++i) {
     SCOPED_TRACE(envs[i][0]);
     const Outcome o = games[i]->finish();
@@ -408,7 +403,7 @@ TEST(EndingsOfAGame, UnderFastNothingIsRecorded) {
   const fs::path base = scratch_folder();
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string(), "HOME=" + base.string()};
   ChildGame game({"--plain", "--fast"}, env);
-  game.type(answers_text(concat(route_to("ending_javascript").answers, {""})));
+  game.type(answers_text(concat(routes::route_to("ending_javascript").answers, {""})));
   const Outcome o = game.finish();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
@@ -421,7 +416,7 @@ TEST(EndingsListing, ShowsTheCollectionAndExitsZeroWithoutOne) {
   const std::vector<std::string> env = {"XDG_STATE_HOME=" + base.string()};
   Outcome o = endings_listing(env);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, "You have found 0 of 39 endings.\n");
+  EXPECT_EQ(o.out, found_of_all(0));
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(fs::is_empty(base));  // looking makes nothing
 
@@ -431,9 +426,9 @@ TEST(EndingsListing, ShowsTheCollectionAndExitsZeroWithoutOne) {
              "2026-12-02 ending_elbow sexy ending #1\n");
   o = endings_listing(env);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out,
-            "You have found 2 of 39 endings.\nAmbiguous Ending #6  2026-12-01\n"
-            "sexy ending #1       2026-12-02\n");
+  EXPECT_EQ(o.out, found_of_all(2) +
+                       "Ambiguous Ending #6  2026-12-01\n"
+                       "sexy ending #1       2026-12-02\n");
   EXPECT_EQ(o.err, "cooldad: " + (base / "cooldad/endings").string() +
                        " line 2 is not a date, an ending and its title; skipped\n");
 }

@@ -197,10 +197,6 @@ TEST(EndScreenTest, EnterTypedDuringTheTunesEndsTheGame) {
 TEST(StoryGraphTest, WholeGraphIsSound) {
   const std::vector<std::string> problems = story_graph().check();
   for (const std::string& p : problems) ADD_FAILURE() << p;
-  EXPECT_EQ(story_graph().nodes().size(), 65U);
-  int endings = 0;
-  for (const StoryNode* node : story_graph().nodes()) endings += node->kind == Kind::ending;
-  EXPECT_EQ(endings, 39);
 }
 
 TEST(StoryGraphTest, CheckFindsBrokenRecords) {

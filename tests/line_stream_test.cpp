@@ -16,8 +16,8 @@
 #include "ending_routes.h"
 #include "game/game.h"
 #include "game/run.h"
-#include "sim/sim_platform.h"
 #include "play_support.h"
+#include "sim/sim_platform.h"
 
 namespace cooldad {
 namespace {
@@ -376,7 +376,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
     console.set_text_mode();
     game.title_sequence();
     game.run_story();
-    EXPECT_EQ(game.ending_title(), ending.title);
+    EXPECT_EQ(game.ending_title(), ending.title());
     EXPECT_THAT(sim.watch.faults, ::testing::IsEmpty());
     pairs_apart += sim.watch.pairs_apart;
   }

@@ -130,7 +130,7 @@ TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
     const Outcome o = play_fast(concat(ending.answers, {""}));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title +
+    EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title() +
                                            " END\n(a tune plays for 4 seconds)\n\n"
                                            "and yes im aware that the _ ending end is "
                                            "redundant.\n(three tunes play for 12 seconds)\n? \n"));
