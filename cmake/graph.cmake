@@ -19,3 +19,12 @@ else()
   add_custom_target(story_graph_svg
     COMMAND ${CMAKE_COMMAND} -E echo "story_graph_svg: Graphviz dot not found, nothing rendered")
 endif()
+
+# The committed picture is the one the records render to (Graphviz is one of the packages the
+# tests need).
+if(COOLDAD_TESTS)
+  add_test(NAME StoryGraphPicture.TheCommittedOneIsCurrent
+    COMMAND ${CMAKE_COMMAND} -DSTORY_GRAPH=$<TARGET_FILE:story_graph> -DDOT=${DOT_EXECUTABLE}
+      -DCOMMITTED=${CMAKE_SOURCE_DIR}/docs/story-graph.svg
+      -DOUT=${CMAKE_BINARY_DIR}/story-graph-check -P ${CMAKE_SOURCE_DIR}/tools/check_story_graph.cmake)
+endif()

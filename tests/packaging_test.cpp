@@ -1,6 +1,7 @@
 // The packaging files agree with the program: the man page lists the options that
 // `cooldad --help` prints, it and the README describe every option of the table, and every
-// file that names a version names the one it prints.
+// file that names a version names the one it prints, and every one that counts the endings
+// gives the story's count.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include "options.h"
 #include "process_support.h"
+#include "story/story.h"
 
 namespace cooldad {
 namespace {
@@ -96,6 +98,25 @@ TEST(Packaging, FilesNameTheVersionTheProgramPrints) {
     const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at);
     const std::string line = text.substr(start, text.find('\n', at) - start);
     EXPECT_NE(line.find(c.says), std::string::npos) << c.file << ": " << line;
+  }
+}
+
+TEST(Packaging, FilesCountTheStorysEndings) {
+  std::size_t endings = 0;
+  for (const StoryNode* node : story_graph().nodes()) endings += node->kind == Kind::ending ? 1 : 0;
+  // "one of 39 named endings", "how many of the 39 endings", "how many of the\n39 you have".
+  const std::regex count(R"(\b([0-9]+)(\s+named)?\s+(endings|you have found))");
+  for (const char* file : {"README.md", "packaging/cooldad.6",
+                           "packaging/org.cooldad.cooldad.metainfo.xml", "debian/control"}) {
+    const std::string text = source_file(file);
+    int counts = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), count);
+         it != std::sregex_iterator(); ++it, ++counts) {
+      EXPECT_EQ((*it)[1].str(), std::to_string(endings))
+          << file << " says \"" << it->str() << "\": the story has " << endings
+          << " endings; change it there";
+    }
+    EXPECT_GT(counts, 0) << file << " no longer counts the endings";
   }
 }
 

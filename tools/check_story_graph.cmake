@@ -1,0 +1,25 @@
+# Fails when docs/story-graph.svg is missing or is not what the story records render to.
+#   cmake -DSTORY_GRAPH=<story_graph> -DDOT=<dot> -DCOMMITTED=<docs/story-graph.svg>
+#         -DOUT=<folder> -P tools/check_story_graph.cmake
+set(update "cmake --build <build> --target story_graph_svg, then copy <build>/story-graph.svg to docs/")
+if(NOT DOT)
+  message(FATAL_ERROR "Graphviz dot was not found when the build was configured: install graphviz")
+endif()
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${STORY_GRAPH} OUTPUT_FILE ${OUT}/story-graph.dot RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "story_graph failed: ${status}")
+endif()
+execute_process(COMMAND ${DOT} -Tsvg -o ${OUT}/story-graph.svg ${OUT}/story-graph.dot
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "dot failed: ${status}")
+endif()
+if(NOT EXISTS ${COMMITTED})
+  message(FATAL_ERROR "${COMMITTED} is missing: ${update}")
+endif()
+file(SHA256 ${OUT}/story-graph.svg rendered)
+file(SHA256 ${COMMITTED} committed)
+if(NOT rendered STREQUAL committed)
+  message(FATAL_ERROR "${COMMITTED} is stale (the story records render to ${OUT}/story-graph.svg): ${update}")
+endif()
