@@ -102,8 +102,7 @@ TEST(Packaging, FilesNameTheVersionTheProgramPrints) {
 }
 
 TEST(Packaging, FilesCountTheStorysEndings) {
-  std::size_t endings = 0;
-  for (const StoryNode* node : story_graph().nodes()) endings += node->kind == Kind::ending ? 1 : 0;
+  const std::size_t endings = story_graph().endings().size();
   // "one of 39 named endings", "how many of the 39 endings", "how many of the\n39 you have".
   const std::regex count(R"(\b([0-9]+)(\s+named)?\s+(endings|you have found))");
   for (const char* file : {"README.md", "packaging/cooldad.6",
