@@ -155,13 +155,12 @@ void say(int fd, const std::string& text) {
 
 std::unique_ptr<cooldad::Platform> open_terminal() {
   static cooldad::NullSpeaker silence;
-  std::string error;
-  auto platform = cooldad::make_terminal_platform(error, silence);
-  if (!platform) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  try {
+    return cooldad::make_terminal_platform(silence);
+  } catch (const cooldad::Failure& refused) {
+    std::fprintf(stderr, "%s\n", refused.what());
     _exit(1);
   }
-  return platform;
 }
 
 void bytes_child(int report_fd) {

@@ -78,28 +78,15 @@ int show_endings() {
   return path.empty() ? 0 : 1;
 }
 
-// A failure's line on standard error, if it has one; its exit status.
+// A failure's line on standard error, if it has one; its exit status. A signal ends the
+// program by that signal, once everything is given back.
 int told(const cooldad::Failure& failure) {
   if (*failure.what() != '\0') std::fprintf(stderr, "cooldad: %s\n", failure.what());
-  return failure.status();
-}
-
-// --wait-for-size on the terminal platform: an exit status when the player quit there, none
-// when the game is to be played (the platform reset if in plain text).
-std::optional<int> wait_for_terminal_size(std::unique_ptr<cooldad::Platform>& platform) {
-  cooldad::SizeChoice choice{};
-  try {
-    choice = cooldad::wait_for_size(*platform, {cooldad::kRows, cooldad::kCols});
-  } catch (const cooldad::SignalExit& exit) {
-    platform.reset();
-    std::signal(exit.signal, SIG_DFL);
-    std::raise(exit.signal);
-    return 1;
+  if (const auto* exit = dynamic_cast<const cooldad::SignalExit*>(&failure)) {
+    std::signal(exit->signal, SIG_DFL);
+    std::raise(exit->signal);
   }
-  if (choice == cooldad::SizeChoice::play) return std::nullopt;
-  platform.reset();
-  if (choice == cooldad::SizeChoice::plain) return std::nullopt;
-  return cooldad::size_choice_status(choice);
+  return failure.status();
 }
 
 // The machine a game plays on: the speaker, and the platform that sends it the steps (gone
@@ -114,8 +101,8 @@ struct Machine {
   cooldad::Platform& game_platform() { return guard ? *guard : *platform; }
 };
 
-// Plain text on standard input and output; false (said on standard error) if it is taken.
-bool start_plain(const cooldad::Options& options, const cooldad::ClosedStandardStreams& closed,
+// Plain text on standard input and output.
+void start_plain(const cooldad::Options& options, const cooldad::ClosedStandardStreams& closed,
                  Machine& machine) {
   auto made = cooldad::make_plain_platform(machine.speaker,
                                            cooldad::PlainOptions{.fast = options.fast,
@@ -123,39 +110,37 @@ bool start_plain(const cooldad::Options& options, const cooldad::ClosedStandardS
                                                                  .captions = options.captions,
                                                                  .input_closed = closed.input,
                                                                  .output_closed = closed.output});
-  if (!made) {
-    std::fputs("cooldad: the plain text platform is already in use\n", stderr);
-    return false;
-  }
   machine.plain = made.get();
   machine.platform = std::move(made);
-  return true;
+}
+
+// --wait-for-size on the terminal platform: true when the game is to be played in plain text
+// (the terminal given back). A choice other than to play or plain ends the program as a
+// SizeChoiceMade.
+bool wait_for_terminal_size(Machine& machine) {
+  const cooldad::TermSize need{cooldad::kRows, cooldad::kCols};
+  const cooldad::SizeChoice choice = cooldad::wait_for_size(*machine.platform, need);
+  if (choice == cooldad::SizeChoice::play) {
+    machine.guard.emplace(*machine.platform, need);
+    return false;
+  }
+  machine.platform.reset();
+  if (choice == cooldad::SizeChoice::plain) return true;
+  throw cooldad::SizeChoiceMade(choice);
 }
 
 // The terminal, or plain text when asked for or chosen while waiting for a size; then the
-// sound. An exit status when there is no game to play.
-std::optional<int> choose_platform(const cooldad::Options& options,
-                                   const cooldad::ClosedStandardStreams& closed, Machine& machine) {
+// sound.
+void choose_platform(const cooldad::Options& options, const cooldad::ClosedStandardStreams& closed,
+                     Machine& machine) {
   bool plain = options.plain;
   if (!plain) {
-    std::string error;
     machine.platform = cooldad::make_terminal_platform(
-        error, machine.speaker,
-        cooldad::TerminalOptions{.time_of_day = options.time_of_day,
-                                 .high_contrast = options.high_contrast});
-    if (!machine.platform) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 1;
-    }
-    if (options.wait_for_size) {
-      const std::optional<int> status = wait_for_terminal_size(machine.platform);
-      if (status) return status;
-      plain = machine.platform == nullptr;
-      if (!plain)
-        machine.guard.emplace(*machine.platform, cooldad::TermSize{cooldad::kRows, cooldad::kCols});
-    }
+        machine.speaker, cooldad::TerminalOptions{.time_of_day = options.time_of_day,
+                                                  .high_contrast = options.high_contrast});
+    if (options.wait_for_size) plain = wait_for_terminal_size(machine);
   }
-  if (plain && !start_plain(options, closed, machine)) return 1;
+  if (plain) start_plain(options, closed, machine);
   // The device opens in the background. --fast has pauses and tones that take no time: no
   // sound for it either.
   if (options.mute || options.fast) {
@@ -163,58 +148,46 @@ std::optional<int> choose_platform(const cooldad::Options& options,
   } else {
     machine.speaker.start(std::make_unique<cooldad::SdlAudio>());
   }
-  return std::nullopt;
 }
 
-// How a game ended: its exit status, or the signal that ended it.
-struct Outcome {
-  int status = 0;
-  int signal = 0;
-};
-
 // Plays the game; the ending reached goes into the collection, except in games under --fast
-// (scripts). P on the size message during the game starts it again in plain text.
-Outcome run(Machine& machine, const cooldad::Options& options,
-            const cooldad::ClosedStandardStreams& closed, cooldad::EndingsRecorder& recorder) {
+// (scripts). P on the size message during the game starts it again in plain text. A write
+// that failed ends a game that had come to its end with 1 too.
+int run(Machine& machine, const cooldad::Options& options,
+        const cooldad::ClosedStandardStreams& closed, cooldad::EndingsRecorder& recorder) {
   cooldad::RunHooks hooks;
   if (!options.fast) {
     hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
       recorder.record(ending);
     };
   }
-  Outcome outcome;
-  try {
-    for (bool again = true; again;) {
-      again = false;
-      if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
-      try {
-        outcome.status = cooldad::run_program(machine.game_platform(), hooks);
-      } catch (const cooldad::SizeChoiceMade& made) {
-        // The run has given the terminal back.
-        machine.guard.reset();
-        machine.platform.reset();
-        outcome.status = made.status();
-        if (made.choice == cooldad::SizeChoice::plain)
-          again = start_plain(options, closed, machine);
-      }
+  int status = cooldad::kExitEnd;
+  for (bool again = true; again;) {
+    again = false;
+    if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
+    try {
+      status = cooldad::run_program(machine.game_platform(), hooks);
+    } catch (const cooldad::SizeChoiceMade& made) {
+      // The run has given the terminal back.
+      machine.guard.reset();
+      machine.platform.reset();
+      if (made.choice != cooldad::SizeChoice::plain) throw;
+      start_plain(options, closed, machine);
+      again = true;
     }
-  } catch (const cooldad::SignalExit& exit) {
-    outcome.signal = exit.signal;
   }
-  // A write that failed ends a game that had come to its end with 1 too.
-  if (machine.plain != nullptr && machine.plain->output_failed() &&
-      outcome.status == cooldad::kExitEnd) {
-    outcome.status = cooldad::kExitFailure;
+  if (machine.plain != nullptr && machine.plain->output_failed() && status == cooldad::kExitEnd) {
+    return cooldad::kExitFailure;
   }
-  return outcome;
+  return status;
 }
 
-// Gives the terminal back, then closes the sound device, says on standard error what the
-// game left to say, and ends as the game did.
-int report(Machine& machine, cooldad::EndingsRecorder& recorder, const Outcome& outcome) {
+// Gives the terminal back, then closes the sound device, and says on standard error what the
+// game left to say.
+void report(Machine& machine, cooldad::EndingsRecorder& recorder) {
   const std::vector<std::string> notes =
       machine.platform ? machine.platform->exit_notes() : std::vector<std::string>{};
-  const bool plain = machine.plain != nullptr;
+  machine.guard.reset();
   machine.platform.reset();  // the terminal given back first,
   machine.speaker.close();   // then the sound device, in bounded time
   for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
@@ -225,46 +198,45 @@ int report(Machine& machine, cooldad::EndingsRecorder& recorder, const Outcome& 
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
   const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
   if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
-  // Break in plain mode: "*Break*" is written and the game ends as after Ctrl+Break.
-  if (plain && outcome.signal == SIGINT) return cooldad::kExitBreak;
-  if (outcome.signal != 0) {
-    std::signal(outcome.signal, SIG_DFL);
-    std::raise(outcome.signal);
-  }
-  return outcome.status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Before anything opens a descriptor: none may take the number of a closed standard one.
-  const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
-  cooldad::Options options;
-  try {
-    options = cooldad::parse_options(argc, argv);
-  } catch (const cooldad::UsageError& refused) {
-    return told(refused);
-  }
-  switch (options.command) {
+// What a command other than play prints.
+int answer(cooldad::Options::Command command) {
+  switch (command) {
     case cooldad::Options::Command::help:
       return print(cooldad::help_text().c_str());
     case cooldad::Options::Command::version:
       return print(kVersion);
-    case cooldad::Options::Command::endings:
+    default:
       return show_endings();
-    case cooldad::Options::Command::play:
-      break;
   }
-  Machine machine;
-  if (const std::optional<int> status = choose_platform(options, closed, machine)) return *status;
-  cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+}
+
+}  // namespace
+
+// Every failure, from the command line to the end of the game, reaches the one catch here.
+int main(int argc, char** argv) {
+  // Before anything opens a descriptor: none may take the number of a closed standard one.
+  const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
   try {
-    return report(machine, recorder, run(machine, options, closed, recorder));
+    const cooldad::Options options = cooldad::parse_options(argc, argv);
+    if (options.command != cooldad::Options::Command::play) return answer(options.command);
+    Machine machine;
+    choose_platform(options, closed, machine);
+    cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+    int status = cooldad::kExitFailure;
+    try {
+      status = run(machine, options, closed, recorder);
+    } catch (const cooldad::Failure&) {
+      report(machine, recorder);
+      throw;
+    }
+    report(machine, recorder);
+    return status;
+  } catch (const cooldad::Failure& failure) {
+    return told(failure);
   } catch (const std::exception& failure) {
-    machine.guard.reset();
-    machine.platform.reset();
-    machine.speaker.close();
     std::fprintf(stderr, "cooldad: internal error: %s\n", failure.what());
-    return 1;
+    return cooldad::kExitFailure;
   }
 }

@@ -500,14 +500,25 @@ TEST(PlainMode, AWaitingPromptIsShownAgainAfterAContinue) {
   close(pty);
 }
 
+// At a prompt and in a pause alike, and with no key waited for after it.
 TEST(PlainMode, BreakWritesBreakAndExits130) {
-  ChildGame game({"--plain", "--fast"});
-  ASSERT_TRUE(game.read_until("(D) neither cool nor dad\n? "));
-  game.signal(SIGINT);
-  const Outcome o = game.finish();
-  EXPECT_EQ(o.status, 130);
-  EXPECT_EQ(o.err, "");
-  EXPECT_THAT(o.out, ::testing::EndsWith("(D) neither cool nor dad\n? *Break*\n"));
+  const struct {
+    std::vector<std::string> args;
+    std::string shown;  // the signal comes once this has been written
+  } cases[] = {
+      {{"--plain", "--fast"}, "(D) neither cool nor dad\n? "},
+      {{"--plain", "--mute"}, "ITS QUORVAN 2017\n"},  // a pause of 2 seconds begins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ChildGame game(c.args);
+    ASSERT_TRUE(game.read_until(c.shown));
+    game.signal(SIGINT);
+    const Outcome o = game.finish();
+    EXPECT_EQ(o.status, 130);
+    EXPECT_EQ(o.err, "");
+    EXPECT_THAT(o.out, ::testing::EndsWith(c.shown + "*Break*\n"));
+  }
 }
 
 TEST(PlainMode, TermAndHangupEndTheGameByTheSignal) {

@@ -37,18 +37,13 @@ TEST(SignalTrap, CatchesWhileItLivesAndGivesEveryDispositionBack) {
   set_disposition(SIGUSR2, SIG_DFL);
   set_disposition(SIGWINCH, SIG_IGN);
   {
-    std::string error;
-    SignalTrap trap({.signals = {SIGUSR1, SIGUSR2, SIGWINCH}, .even_if_ignored = {SIGWINCH}},
-                    error);
-    ASSERT_EQ(error, "");
+    SignalTrap trap({.signals = {SIGUSR1, SIGUSR2, SIGWINCH}, .even_if_ignored = {SIGWINCH}});
     EXPECT_FALSE(trap.catches(SIGUSR1));
     EXPECT_TRUE(trap.catches(SIGUSR2));
     EXPECT_TRUE(trap.catches(SIGWINCH));
     EXPECT_EQ(disposition(SIGUSR1), SIG_IGN);
 
-    std::string second_error;
-    const SignalTrap second({.signals = {SIGUSR2}}, second_error);
-    EXPECT_NE(second_error, "");
+    EXPECT_THROW(SignalTrap({.signals = {SIGUSR2}}), Failure);
     EXPECT_TRUE(trap.catches(SIGUSR2)) << "the refused trap took nothing from the first";
 
     raise(SIGWINCH);
@@ -68,9 +63,7 @@ TEST(SignalTrap, CatchesWhileItLivesAndGivesEveryDispositionBack) {
   EXPECT_EQ(disposition(SIGWINCH), SIG_IGN);
   set_disposition(SIGUSR1, SIG_DFL);
   set_disposition(SIGWINCH, SIG_DFL);
-  std::string error;
-  const SignalTrap again({.signals = {SIGUSR2}}, error);
-  EXPECT_EQ(error, "") << "the trap is free again";
+  EXPECT_NO_THROW(SignalTrap({.signals = {SIGUSR2}})) << "the trap is free again";
 }
 
 // With the standard descriptors closed, pipe() would hand out their numbers; the trap's pipe
@@ -81,9 +74,12 @@ TEST(SignalTrap, ItsPipeIsNeverOnAStandardDescriptor) {
     for (int fd = 0; fd < 3; ++fd) close(fd);
     int fault = 0;
     {
-      std::string error;
-      const SignalTrap trap({.signals = {SIGUSR2}}, error);
-      if (!error.empty() || trap.wake_fd() < 3) fault |= 1;
+      try {
+        const SignalTrap trap({.signals = {SIGUSR2}});
+        if (trap.wake_fd() < 3) fault |= 1;
+      } catch (const Failure&) {
+        fault |= 1;
+      }
     }
     const ClosedStandardStreams closed = fill_closed_standard_streams();
     if (!closed.input || !closed.output) fault |= 2;

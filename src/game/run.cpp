@@ -31,21 +31,23 @@ int run_program(Platform& platform, const RunHooks& hooks) {
   int status = kExitEnd;
   try {
     try {
-      console.set_colors(kTitleFg, kTitleBg);
-      console.clear_screen();
-      console.set_text_mode();
-      game.title_sequence();
-      game.run_story();
-    } catch (const IllegalFunctionCall& failure) {
-      sound.stop();
-      if (console.screen().cursor_col != 1) console.write_line("");
-      console.write_line("Illegal function call in " + failure.where);
-      hit_any_key(console);
-      status = kExitFailure;
-    } catch (const BreakPressed&) {
+      try {
+        console.set_colors(kTitleFg, kTitleBg);
+        console.clear_screen();
+        console.set_text_mode();
+        game.title_sequence();
+        game.run_story();
+      } catch (const IllegalFunctionCall& failure) {
+        sound.stop();
+        if (console.screen().cursor_col != 1) console.write_line("");
+        console.write_line("Illegal function call in " + failure.where);
+        hit_any_key(console);
+        status = kExitFailure;
+      }
+    } catch (const BreakPressed& brk) {  // in the game, or while a key is waited for after it
       sound.stop();
       console.write_line("*Break*");
-      hit_any_key(console);
+      if (!brk.by_signal) hit_any_key(console);
       status = kExitBreak;
     }
   } catch (const TerminalClosed&) {

@@ -25,8 +25,10 @@ struct RunHooks {
   std::function<void(std::string_view ending_title, const Screen& screen)> on_end;
 };
 
-// Runs the program on `platform` and returns its exit status. Sound is stopped and the
-// platform restored on every way out; a SignalExit from the platform is rethrown after that.
+// Runs the program on `platform` and returns its exit status: Illegal function call, Break
+// (a key, or the plain platform's SIGINT) and a keyboard gone end it with theirs. Sound is
+// stopped and the platform restored on every way out; a SignalExit from the platform is
+// rethrown after that.
 int run_program(Platform& platform, const RunHooks& hooks = {});
 
 }  // namespace cooldad

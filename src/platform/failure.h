@@ -30,9 +30,11 @@ struct IllegalFunctionCall : Failure {
   std::string where;  // the operation's name, e.g. "set_text_mode"
 };
 
-// Ctrl+Break (Ctrl+C) was pressed.
+// Ctrl+Break (Ctrl+C) was pressed: as a key, or in plain text as SIGINT, after which no key
+// is waited for.
 struct BreakPressed : Failure {
-  BreakPressed() : Failure("*Break*", kExitBreak) {}
+  explicit BreakPressed(bool by_signal = false) : Failure("", kExitBreak), by_signal(by_signal) {}
+  bool by_signal;
 };
 
 // The keyboard went away: nothing more can be read.

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "console/line_stream.h"
 #include "backends/posix/clock.h"
 #include "backends/posix/posix_kit.h"
+#include "console/line_stream.h"
 
 namespace cooldad {
 
@@ -20,6 +21,18 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;  // bytes taken from standard input at a time
 constexpr std::array<int, 3> kCaughtSignals = {SIGINT, SIGTERM, SIGHUP};  // they end the game
+
+// The signals that end the game, and SIGCONT; none when there is no trap to be had.
+std::optional<SignalTrap> catch_signals() {
+  try {
+    return std::optional<SignalTrap>(
+        std::in_place,
+        SignalTrap::Options{.signals = {SIGINT, SIGTERM, SIGHUP, SIGCONT}, .ignore_sigpipe = true});
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
 std::atomic<bool> g_in_use{false};
 
 // The clock of --fast: every wait jumps to its deadline at once.
@@ -76,11 +89,9 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   LineStream stream_;
   bool input_tty_ = false;
   bool output_tty_ = false;
-  // Without its self-pipe a signal still ends the poll (EINTR).
-  std::string trap_error_;
-  // A continue (fg after Ctrl+Z) shows a waiting prompt again.
-  SignalTrap trap_{{.signals = {SIGINT, SIGTERM, SIGHUP, SIGCONT}, .ignore_sigpipe = true},
-                   trap_error_};
+  // A continue (fg after Ctrl+Z) shows a waiting prompt again. Without a trap (no self-pipe)
+  // the signals keep their own actions, which plain text can live with.
+  std::optional<SignalTrap> trap_ = catch_signals();
   int exit_signal_ = 0;
 
   KeyQueue keys_;
@@ -115,7 +126,7 @@ PlainTextPlatform::~PlainTextPlatform() {
 }
 
 void PlainTextPlatform::take_signals() {
-  const SignalSet pending = trap_.take();
+  const SignalSet pending = trap_ ? trap_->take() : SignalSet{0};
   for (const int sig : kCaughtSignals) {
     if (has_signal(pending, sig) && exit_signal_ == 0) exit_signal_ = sig;
   }
@@ -132,6 +143,7 @@ Nanos PlainTextPlatform::now() {
 void PlainTextPlatform::wait(std::optional<Nanos> deadline) {
   for (;;) {
     take_signals();
+    if (exit_signal_ == SIGINT) throw BreakPressed(/*by_signal=*/true);
     if (exit_signal_ != 0) throw SignalExit{exit_signal_};
     if (!keys_.empty()) return;
     if (output_closed_) {
@@ -160,7 +172,7 @@ std::optional<Key> PlainTextPlatform::next_key() {
 
 void PlainTextPlatform::block(std::optional<Nanos> deadline) {
   // An ended input is not watched: it would wake the poll at once.
-  switch (poll_input(eof_ ? -1 : STDIN_FILENO, trap_.wake_fd(), deadline, now())) {
+  switch (poll_input(eof_ ? -1 : STDIN_FILENO, trap_ ? trap_->wake_fd() : -1, deadline, now())) {
     case PollResult::input:
       read_input();
       break;
@@ -256,11 +268,6 @@ void PlainTextPlatform::restore() {
   if (restored_) return;
   restored_ = true;
   speaker_.stop();
-  if (exit_signal_ == SIGINT) {
-    const Line& open = stream_.open_line();
-    stream_.text("*Break*", open.fg, open.bg);
-    stream_.line_end();
-  }
   stream_.finish();
 }
 
@@ -279,7 +286,7 @@ std::vector<std::string> PlainTextPlatform::exit_notes() {
 }  // namespace
 
 std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options) {
-  if (g_in_use.exchange(true)) return nullptr;
+  if (g_in_use.exchange(true)) throw Failure("the plain text platform is already in use");
   return std::make_unique<PlainTextPlatform>(speaker, options);
 }
 

@@ -34,7 +34,7 @@ class PlainPlatform : public Platform {
 
 // Takes standard input and output as they are and catches SIGINT (Break), SIGTERM, SIGHUP and
 // SIGCONT (a waiting prompt is shown again); SIGPIPE is ignored while the platform lives. Only
-// one can exist at a time (null otherwise). The steps go to `speaker`, which must outlive it;
+// one can exist at a time (Failure otherwise). The steps go to `speaker`, which must outlive it;
 // its exit notes say that the input ended while the game waited for an answer, or that a
 // write failed.
 std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options);

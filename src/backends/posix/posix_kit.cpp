@@ -62,28 +62,23 @@ ClosedStandardStreams fill_closed_standard_streams() {
   return {closed[0], closed[1]};
 }
 
-SignalTrap::SignalTrap(const Options& options, std::string& error) {
-  if (g_trap_in_use.exchange(true)) {
-    error = "the signals are already taken";
-    return;
-  }
+SignalTrap::SignalTrap(const Options& options) {
+  if (g_trap_in_use.exchange(true)) throw Failure("the signals are already taken");
   std::array<int, 2> fds{};
   if (pipe(fds.data()) != 0) {
-    error = std::string("cannot set up signal handling: ") + std::strerror(errno);
     g_trap_in_use = false;
-    return;
+    throw Failure(std::string("cannot set up signal handling: ") + std::strerror(errno));
   }
   // With a standard descriptor closed, pipe() hands out its number: a wait would then
   // watch the pipe as if it were the input.
   wake_read_ = above_standard(fds[0]);
   wake_write_ = above_standard(fds[1]);
   if (wake_read_ < 0 || wake_write_ < 0) {
-    error = std::string("cannot set up signal handling: ") + std::strerror(errno);
+    const int error = errno;
     if (wake_read_ >= 0) close(wake_read_);
     if (wake_write_ >= 0) close(wake_write_);
-    wake_read_ = wake_write_ = -1;
     g_trap_in_use = false;
-    return;
+    throw Failure(std::string("cannot set up signal handling: ") + std::strerror(error));
   }
   for (const int fd : {wake_read_, wake_write_})
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

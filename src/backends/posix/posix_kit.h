@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/platform.h"
 
 namespace cooldad {
@@ -44,8 +45,9 @@ class SignalTrap {
     bool ignore_sigpipe = false;
   };
 
-  // On failure catches nothing and sets `error` (a trap already exists, or no self-pipe).
-  SignalTrap(const Options& options, std::string& error);
+  // Throws Failure, having caught nothing, when a trap already exists or there is no
+  // self-pipe.
+  explicit SignalTrap(const Options& options);
   ~SignalTrap();  // every disposition back as it was; the pipe closed
   SignalTrap(const SignalTrap&) = delete;
   SignalTrap& operator=(const SignalTrap&) = delete;

@@ -15,25 +15,25 @@ const char* string_capability(const char* name) {
   return value;
 }
 
-std::string cannot_drive_message(const std::string& why) {
+Failure cannot_drive(const std::string& why) {
   const char* term = std::getenv("TERM");
-  return std::string("cooldad: cannot drive this terminal (TERM=") + (term != nullptr ? term : "") +
-         "): " + why + "; " + kPlainHint;
+  return Failure(std::string("cannot drive this terminal (TERM=") + (term != nullptr ? term : "") +
+                 "): " + why + "; " + kPlainHint);
 }
 
-std::string terminal_description_problem() {
+void check_terminal_description() {
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-    return cannot_drive_message(status == 1 ? "it is a hard-copy terminal"
-                                            : "no terminal description for it");
+    throw cannot_drive(status == 1 ? "it is a hard-copy terminal"
+                                   : "no terminal description for it");
   }
   const bool cursor = string_capability("cup") != nullptr;
   const bool clear = string_capability("clear") != nullptr;
   del_curterm(cur_term);
-  if (cursor && clear) return "";
-  return cannot_drive_message(!cursor && !clear ? "it has no cursor addressing and no screen clear"
-                              : !cursor         ? "it has no cursor addressing"
-                                                : "it has no screen clear");
+  if (cursor && clear) return;
+  throw cannot_drive(!cursor && !clear ? "it has no cursor addressing and no screen clear"
+                     : !cursor         ? "it has no cursor addressing"
+                                       : "it has no screen clear");
 }
 
 }  // namespace cooldad

@@ -67,7 +67,7 @@ class TerminalPlatform final : public Platform {
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
-  bool start(std::string& error);
+  void start();  // throws Failure
 
   Nanos now() override { return steady_nanos(); }
   void wait(std::optional<Nanos> deadline) override;
@@ -156,39 +156,27 @@ class TerminalPlatform final : public Platform {
   int exit_signal_ = 0;
 };
 
-bool TerminalPlatform::start(std::string& error) {
-  if (g_in_use.exchange(true)) {
-    error = "cooldad: the terminal is already taken over";
-    return false;
-  }
+void TerminalPlatform::start() {
+  if (g_in_use.exchange(true)) throw Failure("the terminal is already taken over");
   owner_ = true;
   if (tcgetattr(STDIN_FILENO, &saved_in_) != 0 || tcgetattr(STDOUT_FILENO, &saved_out_) != 0) {
-    error = std::string("cooldad: cannot read the terminal's settings: ") + std::strerror(errno);
-    return false;
+    throw Failure(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
   }
   std::setlocale(LC_CTYPE, "");  // the user's characters only: numbers keep the C locale
-  if (error = terminal_description_problem(); !error.empty()) return false;
+  check_terminal_description();
 
   // Ours are in before ncurses starts, so it puts in none of its own. A stop is caught only
   // where the shell allows one; a resize and a continue always.
-  std::string trap_error;
   trap_.emplace(
       SignalTrap::Options{.signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP, SIGCONT},
-                          .even_if_ignored = {SIGWINCH, SIGCONT}},
-      trap_error);
-  if (!trap_error.empty()) {
-    trap_.reset();
-    error = "cooldad: " + trap_error;
-    return false;
-  }
+                          .even_if_ignored = {SIGWINCH, SIGCONT}});
   suspend_allowed_ = trap_->catches(SIGTSTP);
   size_requests_misreported_ = std::getenv("KONSOLE_VERSION") != nullptr;
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     trap_.reset();
-    error = cannot_drive_message("no terminal description for it");
-    return false;
+    throw cannot_drive("no terminal description for it");
   }
   set_term(screen_);
   raw();
@@ -213,7 +201,6 @@ bool TerminalPlatform::start(std::string& error) {
   term_ = {LINES, COLS};
   sync_size();
   send_to_terminal(kPasteOn);
-  return true;
 }
 
 void TerminalPlatform::restore() {
@@ -534,21 +521,18 @@ void TerminalPlatform::give_back_size() {
 
 }  // namespace
 
-std::unique_ptr<Platform> make_terminal_platform(std::string& error, Speaker& speaker,
-                                                 const TerminalOptions& options) {
+std::unique_ptr<Platform> make_terminal_platform(Speaker& speaker, const TerminalOptions& options) {
   const bool in = isatty(STDIN_FILENO) != 0;
   const bool out = isatty(STDOUT_FILENO) != 0;
   if (!in || !out) {
-    error =
-        std::string("cooldad: needs a terminal (at least 80x43) on standard input and output; ") +
-        (!in && !out ? "neither is one"
-         : !in       ? "standard input is not one"
-                     : "standard output is not one") +
-        "; cooldad --plain plays without one";
-    return nullptr;
+    throw Failure(std::string("needs a terminal (at least 80x43) on standard input and output; ") +
+                  (!in && !out ? "neither is one"
+                   : !in       ? "standard input is not one"
+                               : "standard output is not one") +
+                  "; cooldad --plain plays without one");
   }
   auto platform = std::make_unique<TerminalPlatform>(speaker, options);
-  if (!platform->start(error)) return nullptr;
+  platform->start();
   return platform;
 }
 

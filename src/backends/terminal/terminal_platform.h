@@ -18,10 +18,10 @@ struct TerminalOptions {
 };
 
 // Checks that standard input and output are a terminal and takes it over.
-// On failure returns null and sets `error` to a one-line message; nothing is touched.
+// Throws Failure, its message one line, when it cannot; nothing is touched then.
 // Only one terminal platform can exist at a time. The steps go to `speaker`, which must
 // outlive it; its exit notes say that the terminal was too small and stayed so.
-std::unique_ptr<Platform> make_terminal_platform(std::string& error, Speaker& speaker,
+std::unique_ptr<Platform> make_terminal_platform(Speaker& speaker,
                                                  const TerminalOptions& options = {});
 
 }  // namespace cooldad

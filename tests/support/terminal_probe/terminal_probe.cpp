@@ -13,9 +13,9 @@
 #include <string>
 
 #include "backends/audio/sdl_audio.h"
+#include "backends/terminal/terminal_platform.h"
 #include "platform/speaker.h"
 #include "terminal_probe/probe_scenes.h"
-#include "backends/terminal/terminal_platform.h"
 
 namespace {
 
@@ -131,10 +131,11 @@ int main(int argc, char** argv) {
     speaker = std::make_unique<cooldad::NullSpeaker>();
   }
   g_console = argc > 2 && std::strcmp(argv[2], "--console") == 0;
-  std::string error;
-  auto platform = cooldad::make_terminal_platform(error, *speaker);
-  if (!platform) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  std::unique_ptr<cooldad::Platform> platform;
+  try {
+    platform = cooldad::make_terminal_platform(*speaker);
+  } catch (const cooldad::Failure& refused) {
+    std::fprintf(stderr, "cooldad: %s\n", refused.what());
     log_line("refused");
     return 1;
   }
