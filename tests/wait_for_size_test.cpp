@@ -353,6 +353,11 @@ TEST(SizeGuard, AChoiceOnTheMessageEndsTheRunWithIt) {
       }
     }
   }
+  // Ended from outside while the message shows (a signal; here the end of the script): the
+  // terminal is given back, the message not waited on again.
+  const GuardedRun ended = run_title({{from, {24, 80}}});
+  EXPECT_FALSE(ended.choice);
+  EXPECT_TRUE(ended.restored);
 }
 
 // ---------------------------------------------------------------------------------------
