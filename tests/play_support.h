@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/game.h"
 #include "sim/play.h"
 
 namespace cooldad {
@@ -149,6 +150,15 @@ inline const Snapshot* first_snapshot_with_block(const PlayResult& result,
 // rounded, at 18.2 ticks a second.
 inline double pause_seconds(int seconds) {
   return (18 * seconds + static_cast<int>(std::lround(seconds / 5.0))) / 18.2;
+}
+
+// A time of day (seconds since midnight) at which the timer draws `destination` (1-20);
+// -1 if none does.
+inline int time_for(int destination) {
+  for (int t = 0; t < 86400; ++t) {
+    if (timer_destination(t) == destination) return t;
+  }
+  return -1;
 }
 
 inline PlayResult play_answers(Answers answers, int time_of_day = 0) {

@@ -36,15 +36,6 @@ const std::array<const char*, 20> kTimerTable = {
     "ending_acid_on_ice",   "werewolves_question", "neighbour_plan_question",
     "outfit_question",      "divorced_question"};
 
-// A time of day at which the timer draws `destination`.
-int time_for(int destination) {
-  for (int t = 0; t < 86400; ++t) {
-    if (timer_destination(t) == destination) return t;
-  }
-  ADD_FAILURE() << "no time of day draws " << destination;
-  return 0;
-}
-
 struct PortalCase {
   Answers typed;  // at the portal, retries included
   std::string next;

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include <random>
+#include <utility>
 
 namespace cooldad {
 
@@ -75,11 +76,23 @@ void Game::run_steps(const std::vector<Step>& steps) {
   }
 }
 
+void Game::reached(std::string_view id) {
+  if (!leaving_) return;
+  leaving_->to = std::string(id);
+  if (hooks_.on_explored) hooks_.on_explored(*leaving_);
+  leaving_.reset();
+}
+
+void Game::leave(std::string_view id, std::string answer) {
+  leaving_ = ExploredStep{std::string(id), std::move(answer), {}};
+}
+
 char Game::ask_question(const StoryNode& node) {
   std::string letters;
   for (const Choice& c : node.choices) letters.push_back(c.letter);
   const std::string_view message =
       node.reprompt == Reprompt::long_message ? reprompt_long : reprompt_short;
+  reached(node.id);
   std::string answer = console_.read_answer("");
   for (;;) {
     if (const char letter = match_answer(answer, letters)) return letter;
@@ -95,10 +108,13 @@ std::string_view Game::run_node(const StoryNode& node) {
   switch (node.kind) {
     case Kind::question:
       if (node.mode == AnswerMode::any) {
+        reached(node.id);
         console_.read_answer("");
+        leave(node.id, std::string(kAnyAnswer));
         return node.next;
       } else {
         const char letter = ask_question(node);
+        leave(node.id, std::string(1, letter));
         for (const Choice& c : node.choices) {
           if (c.letter == letter) return c.next;
         }
@@ -113,13 +129,19 @@ std::string_view Game::run_node(const StoryNode& node) {
       return kEndScreen;
     case Kind::special:
       if (node.special == Special::portal) {
-        const float dimension_number = console_.read_number("");
+        reached(node.id);
+        const std::size_t range = portal_target(console_.read_number(""));
+        leave(node.id, std::string(kPortalRanges.at(range).key));
         run_steps(node.then);
-        return node.targets.at(portal_target(dimension_number));
+        return node.targets.at(range);
       }
       run_steps(node.then);
-      return node.targets.at(static_cast<std::size_t>(
-          timer_destination(console_.platform().seconds_since_midnight()) - 1));
+      {
+        const int destination = timer_destination(console_.platform().seconds_since_midnight());
+        reached(node.id);
+        leave(node.id, std::to_string(destination));
+        return node.targets.at(static_cast<std::size_t>(destination - 1));
+      }
   }
   return {};
 }
@@ -140,6 +162,7 @@ void Game::end_screen() {
   console_.write_text("THE ");
   console_.write_text(ending_title());
   console_.write_line(" END");
+  if (ending_ != nullptr) reached(ending_->id);
   if (hooks_.on_end_screen && ending_ != nullptr) hooks_.on_end_screen(*ending_);
   sound_.play_tune(kFirstTune);
   console_.write_line("");

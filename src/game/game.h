@@ -2,6 +2,8 @@
 // by their own rules, and the end screen.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,21 @@ char match_answer(std::string_view answer, std::string_view letters);
 
 // The portal's choice for a number: the index into the portal's targets.
 std::size_t portal_target(float dimension_number);
+// The portal's number ranges, in the order of its targets: a word for records, and what
+// the map shows.
+struct PortalRange {
+  std::string_view key;
+  std::string_view label;
+};
+inline constexpr std::array<PortalRange, 7> kPortalRanges = {{{"3-", "3 or less"},
+                                                              {"4-5", "4 or 5"},
+                                                              {"6", "6"},
+                                                              {"7", "7"},
+                                                              {"8", "8"},
+                                                              {"138", "138"},
+                                                              {"other", "any other number"}}};
+// What the records say for an answer at a question that takes any answer.
+inline constexpr std::string_view kAnyAnswer = "*";
 // The timer's destination (1-20) for a seed taken from the time of day.
 int timer_destination(int seconds_since_midnight);
 
@@ -44,12 +61,17 @@ class Game {
   void run_steps(const std::vector<Step>& steps);
   char ask_question(const StoryNode& node);
   void end_screen();
+  // A stop of the story (a read, the timer's jump, the end screen) reached: the answer
+  // before it has led here. `answer` is what this stop takes, if it leads on.
+  void reached(std::string_view id);
+  void leave(std::string_view id, std::string answer);
 
   Console& console_;
   Sound& sound_;
   const StoryGraph& graph_;
   const RunHooks& hooks_;
-  const StoryNode* ending_ = nullptr;  // the ending that led to the end screen
+  const StoryNode* ending_ = nullptr;    // the ending that led to the end screen
+  std::optional<ExploredStep> leaving_;  // the answer taken, until it has led somewhere
 };
 
 }  // namespace cooldad

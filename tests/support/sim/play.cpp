@@ -11,7 +11,9 @@ PlayResult play(const PlayOptions& options) {
 
   PlayResult result;
   RunHooks hooks;
+  hooks.observer = options.observer;
   hooks.on_node = [&](std::string_view id) { result.visited.emplace_back(id); };
+  hooks.on_explored = [&](const ExploredStep& step) { result.explored.push_back(step); };
   hooks.on_end = [&](std::string_view title, const Screen& screen) {
     result.ending_title = std::string(title);
     result.last_screen = screen;

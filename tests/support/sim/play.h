@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/run.h"
 #include "sim/sim_platform.h"
 
 namespace cooldad {
@@ -13,6 +14,7 @@ struct PlayOptions {
   std::vector<std::string> answers;         // typed, then Enter, at each read in turn
   std::vector<std::pair<Nanos, Key>> keys;  // further keys at virtual times
   SimPlatform::Options machine{.grant_size_request = true};
+  ConsoleObserver* observer = nullptr;  // hears the console, if set
 };
 
 struct PlayResult {
@@ -20,12 +22,13 @@ struct PlayResult {
   // -1 when the game was still asking for input when the answers ran out.
   int exit_status = -1;
   bool still_asking = false;
-  std::vector<std::string> visited;  // node ids in the order they were entered
-  std::string ending_title;          // the ending reached, if any
-  Screen last_screen;                // the screen just before the console was restored
-  std::vector<Snapshot> screens;     // every distinct screen shown, with its virtual time
-  std::vector<SoundStep> sound;      // the sound schedule, silences included
-  Nanos end_time = 0;                // virtual time at the end
+  std::vector<std::string> visited;    // node ids in the order they were entered
+  std::vector<ExploredStep> explored;  // what RunHooks::on_explored heard, in order
+  std::string ending_title;            // the ending reached, if any
+  Screen last_screen;                  // the screen just before the console was restored
+  std::vector<Snapshot> screens;       // every distinct screen shown, with its virtual time
+  std::vector<SoundStep> sound;        // the sound schedule, silences included
+  Nanos end_time = 0;                  // virtual time at the end
   std::size_t answers_used = 0;
 };
 
