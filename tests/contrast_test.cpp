@@ -32,7 +32,7 @@ double luminance(Rgb rgb) {
 }
 
 double contrast(Rgb a, Rgb b) {
-  const auto [lo, hi] = std::minmax(luminance(a), luminance(b));
+  const auto [lo, hi] = std::minmax({luminance(a), luminance(b)});  // values, not references
   return (hi + 0.05) / (lo + 0.05);
 }
 
