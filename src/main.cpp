@@ -78,10 +78,15 @@ int show_endings() {
   return path.empty() ? 0 : 1;
 }
 
-// A failure's line on standard error, if it has one; its exit status. A signal ends the
+// A failure's line on standard error, if it has one.
+void say(const cooldad::Failure& failure) {
+  if (*failure.what() != '\0') std::fprintf(stderr, "cooldad: %s\n", failure.what());
+}
+
+// The same, and its exit status. A signal ends the
 // program by that signal, once everything is given back.
 int told(const cooldad::Failure& failure) {
-  if (*failure.what() != '\0') std::fprintf(stderr, "cooldad: %s\n", failure.what());
+  say(failure);
   if (const auto* exit = dynamic_cast<const cooldad::SignalExit*>(&failure)) {
     std::signal(exit->signal, SIG_DFL);
     std::raise(exit->signal);
@@ -151,8 +156,7 @@ void choose_platform(const cooldad::Options& options, const cooldad::ClosedStand
 }
 
 // Plays the game; the ending reached goes into the collection, except in games under --fast
-// (scripts). P on the size message during the game starts it again in plain text. A write
-// that failed ends a game that had come to its end with 1 too.
+// (scripts). P on the size message during the game starts it again in plain text.
 int run(Machine& machine, const cooldad::Options& options,
         const cooldad::ClosedStandardStreams& closed, cooldad::EndingsRecorder& recorder) {
   cooldad::RunHooks hooks;
@@ -176,21 +180,23 @@ int run(Machine& machine, const cooldad::Options& options,
       again = true;
     }
   }
-  if (machine.plain != nullptr && machine.plain->output_failed() && status == cooldad::kExitEnd) {
-    return cooldad::kExitFailure;
-  }
   return status;
 }
 
 // Gives the terminal back, then closes the sound device, and says on standard error what the
-// game left to say.
-void report(Machine& machine, cooldad::EndingsRecorder& recorder) {
-  const std::vector<std::string> notes =
-      machine.platform ? machine.platform->exit_notes() : std::vector<std::string>{};
+// game left to say. The status a game that came to its end ends with: a note of the
+// platform's may make it a failure (a write that failed).
+int report(Machine& machine, cooldad::EndingsRecorder& recorder) {
+  const std::vector<cooldad::Failure> notes =
+      machine.platform ? machine.platform->exit_notes() : std::vector<cooldad::Failure>{};
   machine.guard.reset();
   machine.platform.reset();  // the terminal given back first,
   machine.speaker.close();   // then the sound device, in bounded time
-  for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+  int status = cooldad::kExitEnd;
+  for (const cooldad::Failure& note : notes) {
+    say(note);
+    if (status == cooldad::kExitEnd) status = note.status();
+  }
   // No device, one lost during the game, or a sound server that did not answer.
   if (const std::string why = machine.speaker.problem(); !why.empty()) {
     std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
@@ -198,6 +204,7 @@ void report(Machine& machine, cooldad::EndingsRecorder& recorder) {
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
   const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
   if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
+  return status;
 }
 
 // What a command other than play prints.
@@ -231,8 +238,8 @@ int main(int argc, char** argv) {
       report(machine, recorder);
       throw;
     }
-    report(machine, recorder);
-    return status;
+    const int noted = report(machine, recorder);
+    return status == cooldad::kExitEnd ? noted : status;
   } catch (const cooldad::Failure& failure) {
     return told(failure);
   } catch (const std::exception& failure) {

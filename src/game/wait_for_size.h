@@ -62,7 +62,7 @@ class SizeGuard final : public Platform {
   void sound(const SoundStep& step) override;
   void sound_stop() override;
   void restore() override;
-  std::vector<std::string> exit_notes() override { return inner_.exit_notes(); }
+  std::vector<Failure> exit_notes() override { return inner_.exit_notes(); }
 
  private:
   void hold_while_small();

@@ -90,8 +90,10 @@ class Platform {
   virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
-  // After restore(): lines the user must read once the game is over, for standard error.
-  virtual std::vector<std::string> exit_notes() { return {}; }
+  // After restore(): what went wrong that the user must read once the game is over, each
+  // note's line for standard error (a quiet note has none) with the status that a game which
+  // came to its end then ends with.
+  virtual std::vector<Failure> exit_notes() { return {}; }
 };
 
 }  // namespace cooldad

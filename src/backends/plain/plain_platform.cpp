@@ -65,10 +65,8 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   void sound(const SoundStep& step) override { speaker_.schedule(step); }
   void sound_stop() override { speaker_.stop(); }
   void restore() override;
-  std::vector<std::string> exit_notes() override;
+  std::vector<Failure> exit_notes() override;
   ConsoleObserver& observer() override { return stream_; }
-
-  [[nodiscard]] bool output_failed() const override { return output_error_ != 0; }
 
  private:
   // LineSink: what the stream delivers goes to standard output.
@@ -271,14 +269,16 @@ void PlainTextPlatform::restore() {
   stream_.finish();
 }
 
-std::vector<std::string> PlainTextPlatform::exit_notes() {
-  std::vector<std::string> notes;
+std::vector<Failure> PlainTextPlatform::exit_notes() {
+  std::vector<Failure> notes;
   if (input_ended_ && !output_closed_) {
-    notes.emplace_back("cooldad: the input ended while the game waited for an answer");
+    notes.emplace_back("the input ended while the game waited for an answer", kExitEnd);
   }
-  // As GNU tools do: a failed write is said, one into a closed pipe is not.
-  if (output_error_ != 0 && output_error_ != EPIPE) {
-    notes.push_back(std::string("cooldad: write error: ") + std::strerror(output_error_));
+  // As GNU tools do: a failed write is said, one into a closed pipe is not; either ends a game
+  // that came to its end with 1.
+  if (output_error_ != 0) {
+    notes.emplace_back(
+        output_error_ == EPIPE ? "" : std::string("write error: ") + std::strerror(output_error_));
   }
   return notes;
 }

@@ -28,15 +28,13 @@ class PlainPlatform : public Platform {
   PlainPlatform() = default;
   // Follows the console and writes what it shows as lines: the entry point hands it to the run.
   virtual ConsoleObserver& observer() = 0;
-  // True when a write to standard output failed (into a closed pipe too).
-  [[nodiscard]] virtual bool output_failed() const = 0;
 };
 
 // Takes standard input and output as they are and catches SIGINT (Break), SIGTERM, SIGHUP and
 // SIGCONT (a waiting prompt is shown again); SIGPIPE is ignored while the platform lives. Only
 // one can exist at a time (Failure otherwise). The steps go to `speaker`, which must outlive it;
 // its exit notes say that the input ended while the game waited for an answer, or that a
-// write failed.
+// write failed (quietly into a closed pipe), which ends a finished game with 1.
 std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options);
 
 }  // namespace cooldad

@@ -85,9 +85,9 @@ class TerminalPlatform final : public Platform {
   }
   void sound_stop() override { speaker_.stop(); }
   void restore() override;
-  std::vector<std::string> exit_notes() override {
+  std::vector<Failure> exit_notes() override {
     if (size_problem_.empty()) return {};
-    return {size_problem_};
+    return {Failure(size_problem_, kExitEnd)};
   }
 
  private:
@@ -474,9 +474,9 @@ bool TerminalPlatform::request_size(TermSize want) {
   }
   if (fits(want)) return true;
   if (exit_signal_ == 0 && !closed_) {
-    size_problem_ = "cooldad: the game needs a terminal of at least " + std::to_string(want.cols) +
-                    "x" + std::to_string(want.rows) + "; this one is " +
-                    std::to_string(term_.cols) + "x" + std::to_string(term_.rows) +
+    size_problem_ = "the game needs a terminal of at least " + std::to_string(want.cols) + "x" +
+                    std::to_string(want.rows) + "; this one is " + std::to_string(term_.cols) +
+                    "x" + std::to_string(term_.rows) +
                     " (cooldad --wait-for-size waits until it is made larger; cooldad --plain "
                     "plays in any size)";
   }
