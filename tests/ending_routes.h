@@ -24,7 +24,8 @@ struct Ending {
   }
 };
 
-// One answer list per ending.
+// One answer list per ending, in the letters' case and with the answers that the stories'
+// own tests play, so that each ends on a golden screen of theirs.
 inline std::vector<Ending> endings() {
   const std::vector<std::string> to_bar = {"a", "a", "a"};
   const std::vector<std::string> to_friend_house = concat(to_bar, {"b"});
@@ -37,35 +38,35 @@ inline std::vector<Ending> endings() {
       {"ending_no_one_mourns", {"b", "d"}},
       {"ending_cool_guy_deli", {"b", "b"}},
       {"ending_normal_day", {"c"}},
-      {"ending_firestorm", {"d"}},
+      {"ending_firestorm", {"D"}},
       {"ending_restaurant", {"a", "b"}},
       {"ending_homestead", {"a", "a", "d"}},
       {"ending_sports", {"a", "c", "a"}},
-      {"ending_javascript", {"a", "c", "b"}},
+      {"ending_javascript", {"a", "C", "B"}},
       {"ending_bangers_sequel", {"a", "c", "d"}},
       {"ending_pub_grub", concat(to_bar, {"a"})},
       {"ending_gravy_robbers", concat(to_friend_house, {"a"})},
-      {"ending_acid_on_ice", concat(to_friend_house, {"b", "b"})},
+      {"ending_acid_on_ice", concat(to_friend_house, {"B", "b"})},
       {"ending_family_arms", concat(to_friend_house, {"b", "c", "a"})},
       {"ending_seattle", concat(to_chrono, {"a"})},
-      {"ending_cultural_revolution", concat(to_chrono, {"b"})},
-      {"ending_yorkshire", concat(to_chrono, {"c"})},
-      {"ending_lahore", concat(to_chrono, {"d"})},
+      {"ending_cultural_revolution", concat(to_friend_house, {"b", "c", "B", "b"})},
+      {"ending_yorkshire", concat(to_friend_house, {"b", "C", "b", "c"})},
+      {"ending_lahore", concat(to_chrono, {"D"})},
       {"ending_retro_tech", concat(to_bar, {"c", "b"})},
-      {"ending_mortgage", concat(to_bar, {"c", "c"})},
+      {"ending_mortgage", concat(to_bar, {"C", "c"})},
       {"ending_unannounced", {"a", "a", "b", "a"}},
-      {"ending_elbow", {"a", "a", "b", "b"}},
+      {"ending_elbow", {"a", "a", "b", "B"}},
       {"ending_rejected", {"a", "a", "b", "c"}},
       {"ending_third_coolest", {"a", "a", "c", "a", "a"}},
-      {"ending_chicken", {"a", "a", "c", "b", "b"}},
-      {"ending_show", {"a", "a", "c", "c", "c"}},
+      {"ending_chicken", {"a", "a", "c", "b", "B"}},
+      {"ending_show", {"a", "a", "c", "", "C"}},
       {"ending_portal_nowhere", concat(to_portal, {"2"})},
       {"ending_multiverse_code", concat(to_portal, {"138"})},
       {"ending_big_mistake", concat(to_portal, {"42"})},
       {"ending_realm_of_gods", concat(to_shroom, {"a"})},
       {"ending_cursed_plumber", concat(to_shroom, {"b", "b"})},
       {"ending_villain_leaves", concat(to_shroom, {"b", "a", "b"})},
-      {"ending_goomba_children", concat(to_portal, {"7", "a", "c"})},
+      {"ending_goomba_children", concat(to_portal, {"7", "a", "C"})},
       {"ending_secretary", concat(to_eighth_by_shroom, {"a", "a"})},
       {"ending_prison", concat(to_eighth_by_portal, {"a", "b", "a"})},
       {"ending_bus_station", concat(to_eighth_by_shroom, {"a", "c"})},
