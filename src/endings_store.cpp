@@ -76,8 +76,8 @@ std::string endings_path_from_environment() {
   return state_path_from_environment("endings");
 }
 
-std::string add_ending(const std::string& path, const FoundEnding& ending) {
-  return add_records(path, kHeader, [&](std::string_view text) -> std::vector<std::string> {
+void add_ending(const std::string& path, const FoundEnding& ending) {
+  add_records(path, kHeader, [&](std::string_view text) -> std::vector<std::string> {
     for (const FoundEnding& found : parse_endings(text).found) {
       if (found.id == ending.id) return {};
     }
@@ -86,13 +86,12 @@ std::string add_ending(const std::string& path, const FoundEnding& ending) {
 }
 
 Endings read_endings(const std::string& path) {
-  RecordFileText file = read_record_file(path);
-  if (!file.problem.empty()) return {.problem = std::move(file.problem)};
-  return parse_endings(file.text);
+  return parse_endings(read_record_file(path).text);
 }
 
-std::string skipped_lines_note(const std::string& path, const std::vector<int>& skipped) {
-  if (skipped.empty()) return {};
+std::optional<Failure> skipped_lines_note(const std::string& path,
+                                          const std::vector<int>& skipped) {
+  if (skipped.empty()) return std::nullopt;
   constexpr std::size_t kNamed = 5;  // line numbers named; the rest are counted
   std::string lines = skipped.size() == 1 ? "line " : "lines ";
   const std::size_t named = std::min(skipped.size(), kNamed);
@@ -101,8 +100,9 @@ std::string skipped_lines_note(const std::string& path, const std::vector<int>& 
     lines += std::to_string(skipped[i]);
   }
   if (skipped.size() > kNamed) lines += " and " + std::to_string(skipped.size() - kNamed) + " more";
-  return path + " " + lines + (skipped.size() == 1 ? " is" : " are") +
-         " not a date, an ending and its title; skipped";
+  return Failure(path + " " + lines + (skipped.size() == 1 ? " is" : " are") +
+                     " not a date, an ending and its title; skipped",
+                 kExitEnd);
 }
 
 std::string endings_report(const std::vector<FoundEnding>& found,
@@ -138,7 +138,7 @@ struct EndingsRecorder::Shared {
   std::mutex mutex;
   std::condition_variable done_changed;
   bool done = false;
-  std::string problem;
+  std::optional<Failure> problem;
 };
 
 EndingsRecorder::EndingsRecorder(std::string path)
@@ -152,14 +152,19 @@ void EndingsRecorder::record(const StoryNode& ending) {
   if (path_.empty()) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->done = true;
-    shared_->problem = "neither XDG_STATE_HOME nor HOME is set";
+    shared_->problem = Failure("neither XDG_STATE_HOME nor HOME is set");
     return;
   }
   FoundEnding found{local_date_today(), std::string(ending.id), std::string(ending.title)};
   try {
     // The thread owns what it uses: at exit it may be left behind, still writing.
     std::thread([shared = shared_, path = path_, found = std::move(found)] {
-      std::string problem = add_ending(path, found);
+      std::optional<Failure> problem;
+      try {
+        add_ending(path, found);
+      } catch (const Failure& failure) {
+        problem = failure;
+      }
       const std::lock_guard<std::mutex> lock(shared->mutex);
       shared->problem = std::move(problem);
       shared->done = true;
@@ -168,19 +173,19 @@ void EndingsRecorder::record(const StoryNode& ending) {
   } catch (const std::system_error& failure) {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->done = true;
-    shared_->problem = failure.what();
+    shared_->problem = Failure(failure.what());
   }
 }
 
-std::string EndingsRecorder::finish(std::chrono::milliseconds limit) {
-  if (!started_) return {};
+std::optional<Failure> EndingsRecorder::finish(std::chrono::milliseconds limit) {
+  if (!started_) return std::nullopt;
   std::unique_lock<std::mutex> lock(shared_->mutex);
+  const std::string not_added = "the ending was not added to the collection: ";
   if (!shared_->done_changed.wait_for(lock, limit, [&] { return shared_->done; })) {
-    return "cooldad: the ending was not added to the collection: " + path_ +
-           " did not answer in time";
+    return Failure(not_added + path_ + " did not answer in time", kExitEnd);
   }
-  if (shared_->problem.empty()) return {};
-  return "cooldad: the ending was not added to the collection: " + shared_->problem;
+  if (!shared_->problem) return std::nullopt;
+  return Failure(not_added + shared_->problem->what(), kExitEnd);
 }
 
 }  // namespace cooldad

@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -26,7 +28,6 @@ struct FoundEnding {
 struct Endings {
   std::vector<FoundEnding> found;  // in file order, the first line of each id
   std::vector<int> skipped;        // the lines that are no entry (kept in the file as they are)
-  std::string problem;             // why the file could not be read; "" if it could
 };
 
 // The collection held by a file's text.
@@ -39,15 +40,15 @@ std::string endings_path(const char* xdg_state_home, const char* home);
 std::string endings_path_from_environment();
 
 // Adds `ending` to the file at `path` unless its id is there already, as add_records does.
-// Lines that are no entry stay as they are. Returns "" or what went wrong, as one sentence
-// without the program's name.
-std::string add_ending(const std::string& path, const FoundEnding& ending);
+// Lines that are no entry stay as they are. Throws Failure, as add_records does.
+void add_ending(const std::string& path, const FoundEnding& ending);
 
-// The collection in the file at `path`; a missing file is an empty collection.
+// The collection in the file at `path`; a missing file is an empty collection. Throws Failure
+// when the file cannot be read.
 Endings read_endings(const std::string& path);
-// One line naming the lines of the file at `path` that were skipped, without the program's
-// name; "" if none were.
-std::string skipped_lines_note(const std::string& path, const std::vector<int>& skipped);
+// A note naming the lines of the file at `path` that were skipped (none if none were); it
+// changes no exit status.
+std::optional<Failure> skipped_lines_note(const std::string& path, const std::vector<int>& skipped);
 
 // What `cooldad --endings` prints: the count of the story's endings found, then one line per
 // ending found, in the order found, with its title as the game has it and its date.
@@ -68,9 +69,9 @@ class EndingsRecorder {
 
   // Returns at once; the first call of a run counts, later ones are ignored.
   void record(const StoryNode& ending);
-  // Waits at most `limit` for the recording to end. Returns one line for standard error
-  // (without its line end) when the ending could not be kept, else "".
-  std::string finish(std::chrono::milliseconds limit);
+  // Waits at most `limit` for the recording to end. A note for standard error when the
+  // ending could not be kept; it changes no exit status.
+  std::optional<Failure> finish(std::chrono::milliseconds limit);
 
  private:
   struct Shared;

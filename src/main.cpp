@@ -57,34 +57,37 @@ int print(const char* text) {
   return 1;
 }
 
-// `--endings`: the collection, without a title not yet found.
-int show_endings() {
-  const std::string path = cooldad::endings_path_from_environment();
-  cooldad::Endings collection;
-  if (path.empty()) {
-    collection.problem = "neither XDG_STATE_HOME nor HOME is set, so there is no collection";
-  } else {
-    collection = cooldad::read_endings(path);
-  }
-  const int written =
-      print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str());
-  if (const std::string note = cooldad::skipped_lines_note(path, collection.skipped);
-      !note.empty()) {
-    std::fprintf(stderr, "cooldad: %s\n", note.c_str());
-  }
-  if (collection.problem.empty() || written != 0) return written;
-  std::fprintf(stderr, "cooldad: %s\n", collection.problem.c_str());
-  // No collection yet is no failure; a file that is there and cannot be read is.
-  return path.empty() ? 0 : 1;
-}
-
 // A failure's line on standard error, if it has one.
 void say(const cooldad::Failure& failure) {
   if (*failure.what() != '\0') std::fprintf(stderr, "cooldad: %s\n", failure.what());
 }
 
-// The same, and its exit status. A signal ends the
-// program by that signal, once everything is given back.
+// `--endings`: the collection, without a title not yet found. No collection yet is no
+// failure; a file that is there and cannot be read is.
+int show_endings() {
+  const std::string path = cooldad::endings_path_from_environment();
+  cooldad::Endings collection;
+  std::optional<cooldad::Failure> unread;  // why there is no collection to show
+  if (path.empty()) {
+    unread.emplace("neither XDG_STATE_HOME nor HOME is set, so there is no collection",
+                   cooldad::kExitEnd);
+  } else {
+    try {
+      collection = cooldad::read_endings(path);
+    } catch (const cooldad::Failure& failure) {
+      unread = failure;
+    }
+  }
+  const int written =
+      print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str());
+  if (const auto note = cooldad::skipped_lines_note(path, collection.skipped)) say(*note);
+  if (!unread || written != 0) return written;
+  say(*unread);
+  return unread->status();
+}
+
+// The same, and its exit status. A signal ends the program by that signal, once everything
+// is given back.
 int told(const cooldad::Failure& failure) {
   say(failure);
   if (const auto* exit = dynamic_cast<const cooldad::SignalExit*>(&failure)) {
@@ -202,8 +205,7 @@ int report(Machine& machine, cooldad::EndingsRecorder& recorder) {
     std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
   }
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
-  const std::string endings_problem = recorder.finish(std::chrono::seconds(1));
-  if (!endings_problem.empty()) std::fprintf(stderr, "%s\n", endings_problem.c_str());
+  if (const auto not_kept = recorder.finish(std::chrono::seconds(1))) say(*not_kept);
   return status;
 }
 

@@ -80,26 +80,22 @@ std::error_code make_folders(const fs::path& dir) {
 }
 
 // The file that `path` names once its links are followed (the file may be missing).
-fs::path follow_links(const fs::path& path, std::string& problem) {
+fs::path follow_links(const fs::path& path) {
   fs::path file = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(file, error);
     if (status.type() == fs::file_type::not_found || !fs::is_symlink(status)) {
       if (error && status.type() != fs::file_type::not_found) {
-        problem = file.string() + ": " + error.message();
+        throw Failure(file.string() + ": " + error.message());
       }
       return file;
     }
     const fs::path target = fs::read_symlink(file, error);
-    if (error) {
-      problem = file.string() + ": " + error.message();
-      return file;
-    }
+    if (error) throw Failure(file.string() + ": " + error.message());
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
-  problem = path.string() + ": " + errno_text(ELOOP);
-  return file;
+  throw Failure(path.string() + ": " + errno_text(ELOOP));
 }
 
 // The temporary files of `name` in `folder`, as add_records makes them, that a game killed
@@ -138,38 +134,24 @@ RecordFileText read_record_file(const std::string& path) {
   struct stat st {};
   // Looked at before it is opened: opening a FIFO or a device could block or act.
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) file.problem = path + ": " + errno_text(errno);
+    if (errno != ENOENT) throw Failure(path + ": " + errno_text(errno));
     return file;
   }
   const Fd fd(S_ISREG(st.st_mode) ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
-  if (fd.get() < 0 && S_ISREG(st.st_mode)) {
-    file.problem = path + ": " + errno_text(errno);
-    return file;
+  if ((fd.get() < 0 && S_ISREG(st.st_mode)) || (fd.get() >= 0 && fstat(fd.get(), &st) != 0)) {
+    throw Failure(path + ": " + errno_text(errno));
   }
-  if (fd.get() >= 0 && fstat(fd.get(), &st) != 0) {
-    file.problem = path + ": " + errno_text(errno);
-    return file;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    file.problem = path + " is not a file";
-    return file;
-  }
+  if (!S_ISREG(st.st_mode)) throw Failure(path + " is not a file");
   file.exists = true;
   file.mode = st.st_mode & 0777;
   char buffer[4096];
   for (;;) {
     if (file.text.size() > static_cast<std::size_t>(kMaxFileSize)) {
-      file.problem = path + " is larger than 1 MiB; it is left as it is";
-      file.text.clear();
-      return file;
+      throw Failure(path + " is larger than 1 MiB; it is left as it is");
     }
     const ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      file.problem = path + ": " + errno_text(errno);
-      file.text.clear();
-      return file;
-    }
+    if (n < 0) throw Failure(path + ": " + errno_text(errno));
     if (n == 0) return file;
     file.text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -202,19 +184,16 @@ void for_each_record(std::string_view text,
   }
 }
 
-std::string add_records(
-    const std::string& path, std::string_view header,
-    const std::function<std::vector<std::string>(std::string_view text)>& more) {
+void add_records(const std::string& path, std::string_view header,
+                 const std::function<std::vector<std::string>(std::string_view text)>& more) {
   const fs::path state_folder = fs::path(path).parent_path();
   if (const std::error_code error = make_folders(state_folder)) {
-    return state_folder.string() + ": " + error.message();
+    throw Failure(state_folder.string() + ": " + error.message());
   }
-  std::string problem;
-  const fs::path file = follow_links(path, problem);
-  if (!problem.empty()) return problem;
+  const fs::path file = follow_links(path);
   const fs::path folder = file.parent_path();
   const Fd lock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (lock.get() < 0) return folder.string() + ": " + errno_text(errno);
+  if (lock.get() < 0) throw Failure(folder.string() + ": " + errno_text(errno));
   // Two games that end at once take turns. A file system without locks still gets the
   // merge, which narrows the race to the moment of the rename.
   const bool locked = [&] {
@@ -227,10 +206,9 @@ std::string add_records(
   if (locked) remove_stale_temporaries(folder, temporary_prefix);
 
   RecordFileText old = read_record_file(file);
-  if (!old.problem.empty()) return old.problem;
-  if (old.exists && access(file.c_str(), W_OK) != 0) return file.string() + " is read-only";
+  if (old.exists && access(file.c_str(), W_OK) != 0) throw Failure(file.string() + " is read-only");
   const std::vector<std::string> records = more(old.text);
-  if (records.empty()) return {};
+  if (records.empty()) return;
 
   std::string text = old.text.empty() ? std::string(header) : std::move(old.text);
   const std::string_view line_end = line_end_of(text);
@@ -242,16 +220,15 @@ std::string add_records(
 
   std::string temporary = (folder / (temporary_prefix + "XXXXXX")).string();
   Fd out(mkostemp(temporary.data(), O_CLOEXEC));
-  if (out.get() < 0) return folder.string() + ": " + errno_text(errno);
+  if (out.get() < 0) throw Failure(folder.string() + ": " + errno_text(errno));
   const bool written = fchmod(out.get(), old.mode) == 0 && write_all(out.get(), text) &&
                        fsync(out.get()) == 0 && close(out.release()) == 0;
   if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
     const int error = errno;
     unlink(temporary.c_str());
-    return file.string() + ": " + errno_text(error);
+    throw Failure(file.string() + ": " + errno_text(error));
   }
   fsync(lock.get());  // the rename itself reaches the disk
-  return {};
 }
 
 }  // namespace cooldad

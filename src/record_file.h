@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace cooldad {
 
 // The path of `name` in the state folder, from the environment's XDG_STATE_HOME and HOME
@@ -23,11 +25,11 @@ std::string state_path_from_environment(std::string_view name);
 struct RecordFileText {
   std::string text;  // the whole file; "" when there is none
   bool exists = false;
-  mode_t mode = 0600;   // its permissions, or those a new file gets
-  std::string problem;  // why it could not be read ("" if it could: a missing file can)
+  mode_t mode = 0600;  // its permissions, or those a new file gets
 };
-// The file at `path` (a link is followed). Only a regular file is opened, and never so that
-// the open could block: anything else "is not a file" at once.
+// The file at `path` (a link is followed); a missing file is none. Only a regular file is
+// opened, and never so that the open could block: anything else "is not a file" at once.
+// Throws Failure, its message without the program's name, when it cannot be read.
 RecordFileText read_record_file(const std::string& path);
 
 // Calls `line` with the number (from 1) and the text of every line of `text` that is not a
@@ -47,9 +49,9 @@ std::string_view next_field(std::string_view& rest);
 // file's own line end (after `header` in a new file) in a temporary file beside it, which
 // is flushed to disk and renamed over it: a crash leaves the old file or the new. The
 // temporary files of a game killed meanwhile are removed. A file that cannot be read, or is
-// read-only, is left as it is. Returns "" or what went wrong, as one sentence without the
-// program's name.
-std::string add_records(const std::string& path, std::string_view header,
-                        const std::function<std::vector<std::string>(std::string_view text)>& more);
+// read-only, is left as it is. Throws Failure, its message one sentence without the
+// program's name, when the records cannot be added.
+void add_records(const std::string& path, std::string_view header,
+                 const std::function<std::vector<std::string>(std::string_view text)>& more);
 
 }  // namespace cooldad

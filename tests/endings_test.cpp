@@ -89,11 +89,11 @@ TEST(EndingsFile, EntriesCommentsAndTheLinesThatAreNoEntry) {
     EXPECT_EQ(ids_of(parsed.found), c.ids);
     EXPECT_EQ(parsed.skipped, c.skipped);
   }
-  EXPECT_EQ(skipped_lines_note("f", {7}),
+  EXPECT_EQ(said(skipped_lines_note("f", {7})),
             "f line 7 is not a date, an ending and its title; skipped");
-  EXPECT_EQ(skipped_lines_note("f", {2, 9}),
+  EXPECT_EQ(said(skipped_lines_note("f", {2, 9})),
             "f lines 2 and 9 are not a date, an ending and its title; skipped");
-  EXPECT_EQ(skipped_lines_note("f", {2, 3, 4, 5, 6, 7, 9}),
+  EXPECT_EQ(said(skipped_lines_note("f", {2, 3, 4, 5, 6, 7, 9})),
             "f lines 2, 3, 4, 5, 6 and 2 more are not a date, an ending and its title; skipped");
   // What the file holds reads back as it was written.
   const FoundEnding one = found("ending_javascript", "2027-03-04");
@@ -126,12 +126,12 @@ TEST(EndingsFile, ThePathFollowsXdgStateHomeThenHome) {
 
 TEST(EndingsFile, AddingMakesTheFoldersAndMergesWithWhatIsOnDisk) {
   const fs::path file = scratch_folder() / "state/cooldad/endings";
-  ASSERT_EQ(add_ending(file, found("ending_sports", "2026-12-01")), "");
+  ASSERT_NO_THROW(add_ending(file, found("ending_sports", "2026-12-01")));
   EXPECT_EQ(fs::status(file.parent_path()).permissions(), fs::perms::owner_all);
-  ASSERT_EQ(add_ending(file, found("ending_javascript", "2026-12-02")), "");
+  ASSERT_NO_THROW(add_ending(file, found("ending_javascript", "2026-12-02")));
   // Found again later: the first date stays and the file is not rewritten.
   const auto written = fs::last_write_time(file);
-  ASSERT_EQ(add_ending(file, found("ending_sports", "2026-12-03")), "");
+  ASSERT_NO_THROW(add_ending(file, found("ending_sports", "2026-12-03")));
   EXPECT_EQ(fs::last_write_time(file), written);
   EXPECT_EQ(read_endings(file).found[0].date, "2026-12-01");
 
@@ -139,7 +139,7 @@ TEST(EndingsFile, AddingMakesTheFoldersAndMergesWithWhatIsOnDisk) {
   std::string text = read_file(file) + "# mine\n2026-12-04 ending_from_later A Later Ending";
   write_text(file, text);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(add_ending(file, found("ending_chicken", "2026-12-05")), "");
+  ASSERT_NO_THROW(add_ending(file, found("ending_chicken", "2026-12-05")));
   EXPECT_EQ(read_file(file), text + "\n2026-12-05 ending_chicken Happy Ending #7\n");
   EXPECT_EQ(fs::status(file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -221,10 +221,10 @@ std::string play_and_record(EndingsRecorder& recorder, std::string_view id) {
   RunHooks hooks;
   hooks.on_end_screen = [&](const StoryNode& node) { recorder.record(node); };
   EXPECT_EQ(run_program(sim, hooks), kExitEnd);
-  return recorder.finish(kNoHang);
+  return said(recorder.finish(kNoHang));
 }
 
-const std::string kNotAdded = "cooldad: the ending was not added to the collection: ";
+const std::string kNotAdded = "the ending was not added to the collection: ";
 
 TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
   const fs::path file = scratch_folder() / "state/cooldad/endings";
@@ -237,15 +237,14 @@ TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
   EndingsRecorder recorder(file);
   recorder.record(ending("ending_sports"));
   recorder.record(ending("ending_elbow"));
-  EXPECT_EQ(recorder.finish(kNoHang), "");
+  EXPECT_EQ(said(recorder.finish(kNoHang)), "");
 
   const Endings kept = read_endings(file);
-  EXPECT_EQ(kept.problem, "");
   EXPECT_EQ(ids_of(kept.found),
             (std::vector<std::string>{"ending_javascript", "ending_chicken", "ending_sports"}));
   for (const FoundEnding& f : kept.found) EXPECT_EQ(f.date, local_date_today());
   // A recorder told nothing says nothing.
-  EXPECT_EQ(EndingsRecorder(file).finish(kNoHang), "");
+  EXPECT_EQ(said(EndingsRecorder(file).finish(kNoHang)), "");
 }
 
 TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas) {
@@ -280,7 +279,7 @@ TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas
         [&] {
           EndingsRecorder recorder(file);
           recorder.record(ending("ending_javascript"));
-          return recorder.finish(kNoHang);
+          return said(recorder.finish(kNoHang));
         },
         c.unprivileged);
     EXPECT_EQ(recording.result(), kNotAdded + c.problem(file));
@@ -293,7 +292,7 @@ TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas
   }
   EndingsRecorder nowhere(endings_path(nullptr, nullptr));
   nowhere.record(ending("ending_javascript"));
-  EXPECT_EQ(nowhere.finish(kNoHang), kNotAdded + "neither XDG_STATE_HOME nor HOME is set");
+  EXPECT_EQ(said(nowhere.finish(kNoHang)), kNotAdded + "neither XDG_STATE_HOME nor HOME is set");
 }
 
 TEST(EndingsRecorder, WaitsForALockedFolderAndSaysSoWhenItsTimeRunsOut) {
@@ -305,17 +304,17 @@ TEST(EndingsRecorder, WaitsForALockedFolderAndSaysSoWhenItsTimeRunsOut) {
   EndingsRecorder recorder(file);
   recorder.record(ending("ending_javascript"));
   // The lock is held throughout: the wait can only run out.
-  EXPECT_EQ(recorder.finish(std::chrono::milliseconds(100)),
+  EXPECT_EQ(said(recorder.finish(std::chrono::milliseconds(100))),
             kNotAdded + file.string() + " did not answer in time");
   EXPECT_FALSE(fs::exists(file));
   close(held);
-  EXPECT_EQ(recorder.finish(kNoHang), "");
+  EXPECT_EQ(said(recorder.finish(kNoHang)), "");
   EXPECT_EQ(ids_of(read_endings(file).found), std::vector<std::string>{"ending_javascript"});
 }
 
 TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
   const fs::path file = scratch_folder() / "cooldad/endings";
-  ASSERT_EQ(add_ending(file, found("ending_sports")), "");
+  ASSERT_NO_THROW(add_ending(file, found("ending_sports")));
   std::vector<std::string> want = {"ending_sports"};
   StartGate gate;
   std::vector<std::unique_ptr<ChildWork>> writers;
@@ -323,12 +322,12 @@ TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
     if (node->id == "ending_sports") continue;
     want.emplace_back(node->id);
     writers.push_back(std::make_unique<ChildWork>(
-        [&, id = node->id] { return add_ending(file, found(id)); }, false, &gate));
+        [&, id = node->id] { return failure_of([&] { add_ending(file, found(id)); }); }, false,
+        &gate));
   }
   gate.open();
   for (const auto& w : writers) EXPECT_EQ(w->result(), "");
   const Endings kept = read_endings(file);
-  EXPECT_EQ(kept.problem, "");
   std::vector<std::string> ids = ids_of(kept.found);
   EXPECT_EQ(ids.front(), "ending_sports");
   std::sort(ids.begin(), ids.end());

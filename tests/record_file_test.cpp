@@ -122,7 +122,7 @@ TEST(RecordFile, WhatUsersDoToTheEndingsFile) {
     SCOPED_TRACE(c.what);
     const fs::path dir = scratch_folder();
     c.prepare(dir);
-    const std::string problem = add_ending(dir / "endings", javascript());
+    const std::string problem = failure_of([&] { add_ending(dir / "endings", javascript()); });
     if (c.problem.empty()) {
       EXPECT_EQ(problem, "");
     } else {
@@ -131,7 +131,7 @@ TEST(RecordFile, WhatUsersDoToTheEndingsFile) {
     if (c.check) c.check(dir);
     // A second game with the same ending finds it there and writes nothing.
     if (c.problem.empty()) {
-      EXPECT_EQ(add_ending(dir / "endings", javascript()), "");
+      EXPECT_NO_THROW(add_ending(dir / "endings", javascript()));
     }
   }
 }
@@ -140,7 +140,7 @@ TEST(RecordFile, TheListingMeetsWhatIsNoFileAtOnceAndSaysWhy) {
   const fs::path base = scratch_folder();
   fs::create_directory(base / "cooldad");
   ASSERT_EQ(mkfifo((base / "cooldad/endings").c_str(), 0600), 0);
-  EXPECT_EQ(read_endings(base / "cooldad/endings").problem,
+  EXPECT_EQ(failure_of([&] { read_endings(base / "cooldad/endings"); }),
             (base / "cooldad/endings").string() + " is not a file");
   ChildGame listing({"--endings"}, std::vector<std::string>{"XDG_STATE_HOME=" + base.string()});
   const Outcome o = listing.finish();

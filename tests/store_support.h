@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/failure.h"
 #include "process_support.h"
 
 namespace cooldad {
@@ -52,6 +54,21 @@ class StartGate {
  private:
   int fds_[2] = {-1, -1};
 };
+
+// The message of the Failure that `work` throws, or "" when it throws none.
+inline std::string failure_of(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return {};
+}
+
+// A note's message, or "" for none.
+inline std::string said(const std::optional<Failure>& note) {
+  return note ? std::string(note->what()) : std::string();
+}
 
 // `work` run in a child process, as nobody when `unprivileged` and the tests run as root,
 // after `gate` opens if one is given. result() waits for the child and gives what `work`
