@@ -358,7 +358,7 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
       fs::is_directory("/dev/shm") ? scratch_folder("/dev/shm/") : scratch_folder();
   const std::vector<std::string> envs[] = {{"XDG_STATE_HOME=" + (base / "state").string()},
                                            {"HOME=" + (base / "home").string()}};
-  const std::string end_line = "THE Unhappy #1 END\n";
+  const std::string end_line = end_line_of("ending_no_one_mourns") + "\n";
   std::vector<std::unique_ptr<ChildGame>> games;
   for (const std::vector<std::string>& env : envs) {
     games.push_back(
@@ -406,7 +406,7 @@ TEST(EndingsOfAGame, UnderFastNothingIsRecorded) {
   const Outcome o = game.finish();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_THAT(o.out, HasSubstr("THE Unnecessarily Hostile ending #3 END\n"));
+  EXPECT_THAT(o.out, HasSubstr(end_line_of("ending_javascript") + "\n"));
   EXPECT_TRUE(fs::is_empty(base));
 }
 

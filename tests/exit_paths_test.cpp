@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "play_support.h"
 #include "process_support.h"
 #include "tmux_server.h"
 
@@ -280,7 +281,7 @@ std::vector<Named> cases() {
                    if (!eventually([&] { return p.shows("redundant"); }, 60)) {
                      return void(row.problem = "no end screen:\n" + p.text());
                    }
-                   if (!p.shows("THE Unnecessarily Hostile ending #3 END")) {
+                   if (!p.shows(cooldad::end_line_of("ending_javascript"))) {
                      return void(row.problem = "no ending title:\n" + p.text());
                    }
                    p.keys("Enter");

@@ -133,7 +133,7 @@ TEST(EndScreenTest, TypicalPathToTheEnd) {
   const int title = last_row_starting(s, "THE ");
   ASSERT_GT(title, 1);
   EXPECT_EQ(row_trimmed(s, title - 1), "");
-  EXPECT_EQ(row_trimmed(s, title), "THE Unnecessarily Hostile ending #3 END");
+  EXPECT_EQ(row_trimmed(s, title), end_line_of("ending_javascript"));
   EXPECT_EQ(row_trimmed(s, title + 1), "");
   EXPECT_EQ(row_trimmed(s, title + 2), "and yes im aware that the _ ending end is redundant.");
   EXPECT_EQ(row_trimmed(s, title + 3), "?");
@@ -176,7 +176,7 @@ TEST(EndScreenTest, WrittenInTheColoursInForce) {
   EXPECT_EQ(r.ending_title, "Ambiguous Ending #6");
   const int title = last_row_starting(r.last_screen, "THE ");
   ASSERT_GT(title, 0);
-  EXPECT_EQ(row_trimmed(r.last_screen, title), "THE Ambiguous Ending #6 END");
+  EXPECT_EQ(row_trimmed(r.last_screen, title), end_line_of("ending_sports"));
   EXPECT_EQ(r.last_screen.at(title, 1), (Cell{'T', 7, 3}));
   EXPECT_EQ(r.last_screen.at(title + 2, 1), (Cell{'a', 7, 3}));
 }

@@ -276,7 +276,7 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
                   " damnit", "TOPICS: Cool Dads / Cooking / The Apocalypse",
                   "Onderwerpen: hippe vaders, het koken, de apocalyps", " SUCCESS", "",
                   " by...Tomsk Vellaburn"));
-  const auto end = std::find(texts.begin(), texts.end(), "THE Ambiguous Ending #6 END");
+  const auto end = std::find(texts.begin(), texts.end(), end_line_of("ending_sports"));
   ASSERT_NE(end, texts.end());
   const Line& title = sim.out.lines[static_cast<std::size_t>(end - texts.begin())];
   for (const TextRun& run : title.runs) {

@@ -199,7 +199,7 @@ TEST(PlainMode, AMegabyteOfRandomBytesIsOneCutLineAndNoControlByteComesOut) {
   for (std::size_t i = 0; i < noise.size(); i += 1000) noise[i] = '\0';
   const Outcome o = run_game({"--plain", "--fast"}, noise + "\na\nc\nb\n\n");
   EXPECT_EQ(o.status, 0);
-  EXPECT_THAT(o.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+  EXPECT_THAT(o.out, HasSubstr("\n" + end_line_of("ending_javascript") + "\n"));
   for (const char c : o.out) {
     const auto byte = static_cast<unsigned char>(c);
     ASSERT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7F)) << "byte " << int{byte};
@@ -304,7 +304,7 @@ TEST(PlainMode, OperandsAreRefusedAndADoubleDashEndsTheOptions) {
   }
   const Outcome played = run_game({"--plain", "--fast", "--"}, "a\nc\nb\n\n");
   EXPECT_EQ(played.status, 0);
-  EXPECT_THAT(played.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+  EXPECT_THAT(played.out, HasSubstr("\n" + end_line_of("ending_javascript") + "\n"));
 }
 
 // GNU practice: a write that fails is said on standard error and ends with status 1; one into
@@ -379,7 +379,7 @@ TEST(PlainMode, HelpListsEveryOptionOnALineOfItsOwnIn80Columns) {
 TEST(PlainMode, OptionsAreAbbreviatedAndRefusedAsGetoptDoes) {
   const Outcome played = run_game({"--pla", "--fa", "--time=07:30:00", "--no-c"}, "a\nc\nb\n\n");
   EXPECT_EQ(played.status, 0) << played.err;
-  EXPECT_THAT(played.out, HasSubstr("\nTHE Unnecessarily Hostile ending #3 END\n"));
+  EXPECT_THAT(played.out, HasSubstr("\n" + end_line_of("ending_javascript") + "\n"));
   EXPECT_EQ(run_game({"--vers"}, "").out, "cooldad 1.0.0\n");
   const struct {
     std::vector<std::string> args;

@@ -23,6 +23,17 @@ inline const std::string kRepromptShort =
     "please input an A,B,C...i don't have time to program clever AI";
 
 // `a` followed by `b`.
+// The title of the ending `id`, from its record.
+inline std::string title_of(std::string_view id) {
+  const StoryNode* node = story_graph().find(id);
+  return node != nullptr ? std::string(node->title) : "(no ending " + std::string(id) + ")";
+}
+
+// The end screen's title line of the ending `id`.
+inline std::string end_line_of(std::string_view id) {
+  return "THE " + title_of(id) + " END";
+}
+
 inline Answers concat(Answers a, const Answers& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

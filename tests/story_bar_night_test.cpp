@@ -24,8 +24,7 @@ struct Route {
   const char* name;
   std::vector<std::string> answers;
   std::vector<std::string> nodes;  // visited, from the first question to the ending
-  std::string title;
-  int pause;  // seconds between the ending's text and the end screen
+  int pause;                       // seconds between the ending's text and the end screen
   int fg = kStartFg;
   int bg = kStartBg;
 };
@@ -42,38 +41,32 @@ std::vector<Route> routes() {
   const auto chrono =
       concat(house, {"mushroom_question", "sober_question", "chrono_trigger_question"});
   return {
-      {"pub_grub", concat(kToBar, {"a"}), concat(kBarNodes, {"ending_pub_grub"}),
-       "unnecessarily hostile ending #1", 10},
-      {"gravy_robbers", concat(kToBar, {"b", "a"}), concat(house, {"ending_gravy_robbers"}),
-       "Happy Ending #2", 10},
+      {"pub_grub", concat(kToBar, {"a"}), concat(kBarNodes, {"ending_pub_grub"}), 10},
+      {"gravy_robbers", concat(kToBar, {"b", "a"}), concat(house, {"ending_gravy_robbers"}), 10},
       {"acid_on_ice", concat(kToBar, {"b", "B", "b"}),
-       concat(house, {"mushroom_question", "ending_acid_on_ice"}), "Unhappy ending #5", 5, 2, 4},
+       concat(house, {"mushroom_question", "ending_acid_on_ice"}), 5, 2, 4},
       {"family_arms", concat(kToBar, {"b", "b", "c", "a"}),
-       concat(house, {"mushroom_question", "sober_question", "ending_family_arms"}),
-       "Bittersweet ending #1", 4},
-      {"seattle", concat(kToBar, {"b", "b", "c", "b", "a"}), concat(chrono, {"ending_seattle"}),
-       "Happying Ending #idgaf", 5},
+       concat(house, {"mushroom_question", "sober_question", "ending_family_arms"}), 4},
+      {"seattle", concat(kToBar, {"b", "b", "c", "b", "a"}), concat(chrono, {"ending_seattle"}), 5},
       {"cultural_revolution", concat(kToBar, {"b", "b", "c", "B", "b"}),
-       concat(chrono, {"ending_cultural_revolution"}), "Ambiguous ending #8", 5},
+       concat(chrono, {"ending_cultural_revolution"}), 5},
       {"yorkshire", concat(kToBar, {"b", "b", "C", "b", "c"}), concat(chrono, {"ending_yorkshire"}),
-       "Sexy Ending #3", 5},
-      {"lahore", concat(kToBar, {"b", "b", "c", "b", "D"}), concat(chrono, {"ending_lahore"}),
-       "Unnecessarily hostile ending #4", 5},
+       5},
+      {"lahore", concat(kToBar, {"b", "b", "c", "b", "D"}), concat(chrono, {"ending_lahore"}), 5},
       {"retro_tech", concat(kToBar, {"c", "b"}),
-       concat(kBarNodes, {"werewolves_question", "ending_retro_tech"}), "Sexy Ending #2", 5},
+       concat(kBarNodes, {"werewolves_question", "ending_retro_tech"}), 5},
       {"mortgage", concat(kToBar, {"C", "c"}),
-       concat(kBarNodes, {"werewolves_question", "ending_mortgage"}), "Unhappy ending #11", 5},
+       concat(kBarNodes, {"werewolves_question", "ending_mortgage"}), 5},
       // The polite werewolves send the player on to Gorvis's house after all.
       {"gravy_robbers_by_werewolves", concat(kToBar, {"c", "a", "a"}),
        concat(kBarNodes, {"werewolves_question", "werewolves_polite", "friend_house_question",
                           "ending_gravy_robbers"}),
-       "Happy Ending #2", 10},
+       10},
       // The hot ass at the show turns out to be the same werewolves.
       {"mortgage_by_the_show",
        {"a", "a", "c", "whatever", "d", "c"},
        {"identity_question", "family_question", "texts_question", "outfit_question",
         "show_question", "hot_ass_werewolves", "werewolves_question", "ending_mortgage"},
-       "Unhappy ending #11",
        5},
   };
 }
@@ -88,7 +81,7 @@ TEST_P(BarNightRoute, ReachesItsEndScreen) {
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, options.answers.size());
-  EXPECT_EQ(result.ending_title, route.title);
+  EXPECT_EQ(result.ending_title, title_of(route.nodes.back()));
   ASSERT_GE(result.visited.size(), route.nodes.size());
   EXPECT_EQ(
       std::vector<std::string>(result.visited.begin(),
@@ -96,7 +89,7 @@ TEST_P(BarNightRoute, ReachesItsEndScreen) {
       route.nodes);
 
   // "THE <title> END" on the last screen, in the colours the story left in force.
-  const std::string end_line = "THE " + route.title + " END";
+  const std::string end_line = "THE " + title_of(route.nodes.back()) + " END";
   const int row = first_row_equal(result.last_screen, end_line);
   ASSERT_NE(row, 0) << screen_text(result.last_screen);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
@@ -228,7 +221,7 @@ TEST(BarNight, AcidOnIceIsGreenOnRedFromItsNarrativeOn) {
 TEST(BarNight, SoberQuestionRepromptsForALetterItDoesNotOffer) {
   const PlayResult result = play_answers(concat(kToBar, {"b", "b", "c", "c", "A", ""}));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.ending_title, "Bittersweet ending #1");
+  EXPECT_EQ(result.ending_title, title_of("ending_family_arms"));
   EXPECT_NE(first_snapshot_with_block(
                 result, {"     (B) go to the chrono trigger", "? c",
                          "please input an A,B,C...i don't have time to program clever AI? A"}),

@@ -47,7 +47,6 @@ struct Route {
   bool via_mushrooms;
   std::vector<std::string> answers;  // from the 8th dimension question on
   std::vector<std::string> nodes;    // visited from the 8th dimension question on
-  const char* title;
 };
 
 void PrintTo(const Route& route, std::ostream* os) {
@@ -62,7 +61,7 @@ TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
       play_branch(route.via_mushrooms ? kViaMushrooms : kViaPortal, route.answers);
 
   ASSERT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.ending_title, route.title);
+  EXPECT_EQ(result.ending_title, title_of(route.nodes.back()));
 
   std::vector<std::string> expected_path = {"eighth_dimension_question"};
   expected_path.insert(expected_path.end(), route.nodes.begin(), route.nodes.end());
@@ -73,7 +72,7 @@ TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
   EXPECT_EQ(*(entry - 1), route.via_mushrooms ? "shroom_dimension_question" : "portal_number");
 
   const Screen& screen = result.last_screen;
-  const std::string end_line = std::string("THE ") + route.title + " END";
+  const std::string end_line = std::string("THE ") + title_of(route.nodes.back()) + " END";
   const int end_row = last_row_equal(screen, end_line);
   ASSERT_GT(end_row, 0) << screen_text(screen);
   const Colours want = route.via_mushrooms ? kMushroomColours : kStartColours;
@@ -99,41 +98,31 @@ TEST_P(EighthDimensionEnding, EndsWithItsTitleInTheColoursInForce) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEnding, EighthDimensionEnding,
-    testing::Values(Route{"Secretary",
-                          true,
-                          {"a", "a"},
-                          {"assignment_question", "ending_secretary"},
-                          "Happy Ending #5"},
-                    Route{"Prison",
-                          false,
-                          {"a", "b", "a"},
-                          {"assignment_question", "combat_question", "ending_prison"},
-                          "Unhappy ending #7"},
-                    Route{"BusStationBySurrender",
-                          true,
-                          {"a", "c"},
-                          {"assignment_question", "ending_bus_station"},
-                          "Happy Ending #4"},
-                    Route{"BusStationByBackingDown",
-                          false,
-                          {"a", "b", "b"},
-                          {"assignment_question", "combat_question", "ending_bus_station"},
-                          "Happy Ending #4"},
-                    Route{"NotCool",
-                          false,
-                          {"a", "d"},
-                          {"assignment_question", "ending_not_cool"},
-                          "Ambiguous ending #4"},
-                    Route{"Crusade", true, {"b"}, {"ending_crusade"}, "Unnecessarily hostile #2"},
-                    Route{"NewJersey", false, {"c"}, {"ending_new_jersey"}, "Ambiguous ending #3"},
-                    Route{"EighthHome", true, {"d"}, {"ending_eighth_home"}, "Happy Ending #3"}),
+    testing::Values(
+        Route{"Secretary", true, {"a", "a"}, {"assignment_question", "ending_secretary"}},
+        Route{"Prison",
+              false,
+              {"a", "b", "a"},
+              {"assignment_question", "combat_question", "ending_prison"}},
+        Route{"BusStationBySurrender",
+              true,
+              {"a", "c"},
+              {"assignment_question", "ending_bus_station"}},
+        Route{"BusStationByBackingDown",
+              false,
+              {"a", "b", "b"},
+              {"assignment_question", "combat_question", "ending_bus_station"}},
+        Route{"NotCool", false, {"a", "d"}, {"assignment_question", "ending_not_cool"}},
+        Route{"Crusade", true, {"b"}, {"ending_crusade"}},
+        Route{"NewJersey", false, {"c"}, {"ending_new_jersey"}},
+        Route{"EighthHome", true, {"d"}, {"ending_eighth_home"}}),
     [](const testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 struct Reprompts {
   const char* name;
   std::vector<std::string> before;  // from the 8th dimension question to the question tried
   std::vector<std::string> typed;   // there: refused answers, then the one taken
-  const char* title;
+  const char* ending;               // the ending reached
 };
 
 void PrintTo(const Reprompts& test, std::ostream* os) {
@@ -149,7 +138,7 @@ TEST_P(EighthDimensionReprompt, EachRefusedAnswerLeavesOneMessageLine) {
   const PlayResult result = play_branch(kViaPortal, concat(test.before, test.typed));
 
   ASSERT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.ending_title, test.title);
+  EXPECT_EQ(result.ending_title, title_of(test.ending));
 
   std::vector<std::string> lines = {"? " + test.typed.front()};
   for (std::size_t i = 1; i < test.typed.size(); ++i) {
@@ -160,9 +149,10 @@ TEST_P(EighthDimensionReprompt, EachRefusedAnswerLeavesOneMessageLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachQuestion, EighthDimensionReprompt,
-    testing::Values(Reprompts{"CapitalDAfterE", {}, {"e", "D"}, "Happy Ending #3"},
-                    Reprompts{"DAfterAWord", {"a"}, {"banzai", "d"}, "Ambiguous ending #4"},
-                    Reprompts{"CombatHasNoCOrD", {"a", "b"}, {"c", "d", "B"}, "Happy Ending #4"}),
+    testing::Values(Reprompts{"CapitalDAfterE", {}, {"e", "D"}, "ending_eighth_home"},
+                    Reprompts{"DAfterAWord", {"a"}, {"banzai", "d"}, "ending_not_cool"},
+                    Reprompts{
+                        "CombatHasNoCOrD", {"a", "b"}, {"c", "d", "B"}, "ending_bus_station"}),
     [](const testing::TestParamInfo<Reprompts>& info) { return std::string(info.param.name); });
 
 // The fourth label of the assignment is one long sentence of 228 characters: written with

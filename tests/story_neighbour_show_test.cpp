@@ -19,7 +19,6 @@ struct EndingCase {
   const char* name;
   Answers answers;  // from the first question up to the ending, the end screen's line added
   std::vector<std::string> visited;
-  std::string title;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) {
@@ -34,14 +33,14 @@ TEST_P(NeighbourShowEnding, ReachesItsTitleOnTheEndScreenInTheStartColours) {
   ASSERT_EQ(r.exit_status, 0);
   expect_golden_screen(r.last_screen, std::string("neighbour_show/") + c.name);
   EXPECT_EQ(r.answers_used, c.answers.size() + 1);
-  EXPECT_EQ(r.ending_title, c.title);
+  EXPECT_EQ(r.ending_title, title_of(c.visited.back()));
   std::vector<std::string> visited = r.visited;
   visited.erase(std::remove(visited.begin(), visited.end(), std::string(kEndScreen)),
                 visited.end());
   EXPECT_EQ(visited, c.visited);
 
   // No node on these paths changes the colours: the end screen is black on blue.
-  const std::string line = "THE " + c.title + " END";
+  const std::string line = "THE " + title_of(c.visited.back()) + " END";
   const int row = first_row_equal(r.last_screen, line);
   ASSERT_NE(row, 0) << screen_text(r.last_screen);
   for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
@@ -59,28 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, NeighbourShowEnding,
     ::testing::Values(
         EndingCase{"unannounced", concat(kToNeighbour, {"a"}),
-                   concat(kNeighbourPath, {"ending_unannounced"}), "Unhappy ending #10"},
-        EndingCase{"elbow", concat(kToNeighbour, {"B"}), concat(kNeighbourPath, {"ending_elbow"}),
-                   "sexy ending #1"},
+                   concat(kNeighbourPath, {"ending_unannounced"})},
+        EndingCase{"elbow", concat(kToNeighbour, {"B"}), concat(kNeighbourPath, {"ending_elbow"})},
         EndingCase{"rejected", concat(kToNeighbour, {"c"}),
-                   concat(kNeighbourPath, {"ending_rejected"}), "Unhappy Ending #9"},
+                   concat(kNeighbourPath, {"ending_rejected"})},
         // The divorced dad reaches the same plan through Zivane staying home.
         EndingCase{"divorced_rejected",
                    {"a", "c", "c", "b", "C"},
                    {"identity_question", "family_question", "divorced_question",
-                    "neighbour_stays_home_question", "neighbour_plan_question", "ending_rejected"},
-                   "Unhappy Ending #9"},
+                    "neighbour_stays_home_question", "neighbour_plan_question", "ending_rejected"}},
         EndingCase{"third_coolest", concat(kToOutfit, {"a", "a"}),
-                   concat(kShowPath, {"ending_third_coolest"}), "Happy Ending #8"},
-        EndingCase{"chicken", concat(kToOutfit, {"b", "B"}), concat(kShowPath, {"ending_chicken"}),
-                   "Happy Ending #7"},
-        EndingCase{"show", concat(kToOutfit, {"", "C"}), concat(kShowPath, {"ending_show"}),
-                   "Ambiguous ending #7"},
+                   concat(kShowPath, {"ending_third_coolest"})},
+        EndingCase{"chicken", concat(kToOutfit, {"b", "B"}), concat(kShowPath, {"ending_chicken"})},
+        EndingCase{"show", concat(kToOutfit, {"", "C"}), concat(kShowPath, {"ending_show"})},
         // Option d hands over to the werewolves of the bar night.
         EndingCase{
             "werewolves_mortgage", concat(kToOutfit, {"d", "d", "c"}),
-            concat(kShowPath, {"hot_ass_werewolves", "werewolves_question", "ending_mortgage"}),
-            "Unhappy ending #11"}),
+            concat(kShowPath, {"hot_ass_werewolves", "werewolves_question", "ending_mortgage"})}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // Whatever is typed at the outfit question, the show follows at once and no re-prompt shows.
@@ -116,7 +110,7 @@ TEST(ShowQuestion, RepromptsUntilALetterMatches) {
   // Any outfit, then three answers that match nothing before b.
   const PlayResult r = play_answers(concat(kToOutfit, {"x", "e", "", "ab", "b", ""}));
   ASSERT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.ending_title, "Happy Ending #7");
+  EXPECT_EQ(r.ending_title, title_of("ending_chicken"));
   const int first = first_row_equal(r.last_screen, "? e");
   ASSERT_NE(first, 0) << screen_text(r.last_screen);
   const std::string prompt = kRepromptShort + "? ";
@@ -133,7 +127,7 @@ TEST(ShowQuestion, RepromptsUntilALetterMatches) {
 TEST(NeighbourPlanQuestion, RepromptsOnALetterItDoesNotOffer) {
   const PlayResult r = play_answers(concat(kToNeighbour, {"d", "a", ""}));
   ASSERT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.ending_title, "Unhappy ending #10");
+  EXPECT_EQ(r.ending_title, title_of("ending_unannounced"));
   const int typed = first_row_equal(r.last_screen, "? d");
   ASSERT_NE(typed, 0) << screen_text(r.last_screen);
   EXPECT_EQ(row_trimmed(r.last_screen, typed + 1), kRepromptShort + "? a");

@@ -29,8 +29,7 @@ struct Route {
   const char* name;
   std::vector<std::string> answers;  // up to the ending; the end screen gets one more
   std::vector<std::string> nodes;    // visited after identity_question, end screen excluded
-  std::string title;
-  int pause;  // seconds between the ending's text and the end screen
+  int pause;                         // seconds between the ending's text and the end screen
   // Where the ending's text starts: a row after a screen clear, or (0) right below `above`;
   // it starts after `lead` blanks.
   int top;
@@ -42,52 +41,28 @@ struct Route {
 
 std::vector<Route> routes() {
   return {
-      {"no_one_mourns",
-       {"b", "d"},
-       {"so_sure_question", "ending_no_one_mourns"},
-       "Unhappy #1",
-       0,
-       0,
-       {"? d"},
-       0},
-      {"cool_guy_deli",
-       {"B", "b"},
-       {"so_sure_question", "ending_cool_guy_deli"},
-       "neutral #1",
-       10,
-       1,
-       {},
-       4},
+      {"no_one_mourns", {"b", "d"}, {"so_sure_question", "ending_no_one_mourns"}, 0, 0, {"? d"}, 0},
+      {"cool_guy_deli", {"B", "b"}, {"so_sure_question", "ending_cool_guy_deli"}, 10, 1, {}, 4},
       {"cool_guy_deli_by_c",
        {"b", "C"},
        {"so_sure_question", "ending_cool_guy_deli"},
-       "neutral #1",
        10,
        1,
        {},
        4},
-      {"normal_day", {"c"}, {"ending_normal_day"}, "unhappy #2", 10, 1, {}, 5},
+      {"normal_day", {"c"}, {"ending_normal_day"}, 10, 1, {}, 5},
       {"normal_day_by_so_sure",
        {"b", "a"},
        {"so_sure_question", "ending_normal_day"},
-       "unhappy #2",
        10,
        1,
        {},
        5},
-      {"firestorm", {"D"}, {"ending_firestorm"}, "unhappy #3", 10, 0, {"? D", ""}, 4},
-      {"restaurant",
-       {"a", "B"},
-       {"family_question", "ending_restaurant"},
-       "unhappy #4",
-       10,
-       2,
-       {},
-       3},
+      {"firestorm", {"D"}, {"ending_firestorm"}, 10, 0, {"? D", ""}, 4},
+      {"restaurant", {"a", "B"}, {"family_question", "ending_restaurant"}, 10, 2, {}, 3},
       {"homestead",
        {"A", "A", "d"},
        {"family_question", "texts_question", "ending_homestead"},
-       "ambiguous ending #1",
        10,
        2,
        {},
@@ -95,7 +70,6 @@ std::vector<Route> routes() {
       {"sports",
        {"a", "c", "a"},
        {"family_question", "divorced_question", "ending_sports"},
-       "Ambiguous Ending #6",
        5,
        0,
        {"? a", "", ""},
@@ -105,7 +79,6 @@ std::vector<Route> routes() {
       {"javascript",
        {"a", "C", "B"},
        {"family_question", "divorced_question", "ending_javascript"},
-       "Unnecessarily Hostile ending #3",
        5,
        0,
        {"? B", "", ""},
@@ -113,7 +86,6 @@ std::vector<Route> routes() {
       {"bangers_sequel",
        {"a", "c", "d"},
        {"family_question", "divorced_question", "ending_bangers_sequel"},
-       "Ambiguous ending #5",
        6,
        0,
        {"? d", "", ""},
@@ -122,7 +94,6 @@ std::vector<Route> routes() {
        {"a", "c", "c", "A"},
        {"family_question", "divorced_question", "neighbour_stays_home_question",
         "ending_bangers_sequel"},
-       "Ambiguous ending #5",
        6,
        0,
        {"? A", "", ""},
@@ -142,13 +113,13 @@ TEST_P(OpeningRoute, ReachesItsEndScreen) {
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, route.answers.size() + 1);
-  EXPECT_EQ(result.ending_title, route.title);
+  EXPECT_EQ(result.ending_title, title_of(route.nodes.back()));
   EXPECT_EQ(result.visited,
             concat(concat({"identity_question"}, route.nodes), {std::string(kEndScreen)}));
 
   // "THE <title> END" on the last screen, in the colours in force.
   const Screen& last = result.last_screen;
-  const std::string end_line = "THE " + route.title + " END";
+  const std::string end_line = "THE " + title_of(route.nodes.back()) + " END";
   const int row = first_row_equal(last, end_line);
   ASSERT_NE(row, 0) << screen_text(last);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
@@ -318,7 +289,7 @@ TEST(OpeningBranches, EnterDuringTheFirstPauseEndsOnlyThatPause) {
   const PlayResult result = play(options);
 
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.ending_title, "unhappy #3");
+  EXPECT_EQ(result.ending_title, title_of("ending_firestorm"));
   EXPECT_NEAR(first_shown(result, " OK new phone who dis ?") - note, 1 + pause_seconds(3), 0.001);
   EXPECT_NE(first_snapshot_with_block(result,
                                       {"    (D) neither cool nor dad", "?", kRepromptLong + "? d"}),

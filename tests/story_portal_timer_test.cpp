@@ -110,9 +110,9 @@ TEST(PortalNumber, RefusedLinesAreAskedForAgain) {
 
 struct EndingCase {
   const char* name;
-  Answers answers;  // from the first question to the ending
-  std::string title;
-  int fg;  // colours of the end screen's title line
+  Answers answers;     // from the first question to the ending
+  const char* ending;  // the ending reached
+  int fg;              // colours of the end screen's title line
   int bg;
 };
 
@@ -127,8 +127,8 @@ TEST_P(PortalEnding, ReachesItsTitleOnTheEndScreenInTheColoursInForce) {
   const PlayResult r = play_answers(concat(c.answers, {""}));
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.answers_used, c.answers.size() + 1);
-  EXPECT_EQ(r.ending_title, c.title);
-  const std::string line = "THE " + c.title + " END";
+  EXPECT_EQ(r.ending_title, title_of(c.ending));
+  const std::string line = "THE " + title_of(c.ending) + " END";
   const int row = first_row_equal(r.last_screen, line);
   ASSERT_NE(row, 0) << screen_text(r.last_screen);
   for (int col = 1; col <= static_cast<int>(line.size()); ++col) {
@@ -141,10 +141,10 @@ TEST_P(PortalEnding, ReachesItsTitleOnTheEndScreenInTheColoursInForce) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, PortalEnding,
     ::testing::Values(
-        EndingCase{"nowhere", concat(kToPortal, {"2"}), "Unhappy Ending #idgaf", 0, 1},
+        EndingCase{"nowhere", concat(kToPortal, {"2"}), "ending_portal_nowhere", 0, 1},
         // Light green on 12, which shows as red.
-        EndingCase{"multiverse_code", concat(kToPortal, {"138"}), "God Ending #1", 10, 4},
-        EndingCase{"big_mistake", concat(kToPortal, {"42"}), "Unhappy ending #6", 0, 1}),
+        EndingCase{"multiverse_code", concat(kToPortal, {"138"}), "ending_multiverse_code", 10, 4},
+        EndingCase{"big_mistake", concat(kToPortal, {"42"}), "ending_big_mistake", 0, 1}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // The multiverse code ending changes the colours before its two empty lines: its text is light
@@ -256,7 +256,7 @@ TEST(TimerJump, DestinationOneStartsTheStoryOverWithTheReplayNote) {
       play_answers(concat(concat(kToPortal, {"4"}), concat(kToPortal, {"1", ""})), time_for(1));
   ASSERT_EQ(again.exit_status, 0);
   EXPECT_EQ(std::count(again.visited.begin(), again.visited.end(), "portal_number"), 2);
-  EXPECT_EQ(again.ending_title, "Unhappy Ending #idgaf");
+  EXPECT_EQ(again.ending_title, title_of("ending_portal_nowhere"));
 }
 
 // Destination 15 enters the shroom question with its colour change: from there on dark grey

@@ -34,8 +34,7 @@ struct Route {
   const char* name;
   std::vector<std::string> answers;
   std::vector<std::string> tail;  // the last nodes visited, the ending included
-  std::string title;
-  int fg;  // colours of the end screen
+  int fg;                         // colours of the end screen
   int bg;
 };
 
@@ -51,7 +50,7 @@ TEST_P(SixthSeventhRoute, ReachesItsEndingInTheColoursInForce) {
 
   ASSERT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.answers_used, route.answers.size());
-  EXPECT_EQ(result.ending_title, route.title);
+  EXPECT_EQ(result.ending_title, title_of(route.tail.back()));
 
   std::vector<std::string> visited = result.visited;
   visited.erase(std::remove(visited.begin(), visited.end(), std::string(kEndScreen)),
@@ -61,7 +60,7 @@ TEST_P(SixthSeventhRoute, ReachesItsEndingInTheColoursInForce) {
                                      visited.end()),
             route.tail);
 
-  const std::string end_line = "THE " + route.title + " END";
+  const std::string end_line = "THE " + title_of(route.tail.back()) + " END";
   const int row = first_row_equal(result.last_screen, end_line);
   ASSERT_NE(row, 0) << screen_text(result.last_screen);
   for (int col = 1; col <= static_cast<int>(end_line.size()); ++col) {
@@ -80,38 +79,32 @@ INSTANTIATE_TEST_SUITE_P(
         Route{"shrooms_6th_realm_of_gods",
               via_shrooms({"a"}),
               {"shroom_dimension_question", "ending_realm_of_gods"},
-              "Ambiguous ending #2",
               3,
               1},
         Route{"portal_6_realm_of_gods",
               via_portal({"6"}),
               {"portal_number", "ending_realm_of_gods"},
-              "Ambiguous ending #2",
               3,
               1},
         Route{"shrooms_7th_no_correction",
               via_shrooms({"b", "b"}),
               {"shroom_dimension_question", "seventh_dimension_question", "ending_cursed_plumber"},
-              "Unhappy Ending #8",
               8,
               2},
         Route{"portal_7_accept_destiny",
               via_portal({"7", "A", "A"}),
               {"portal_number", "seventh_dimension_question", "mushroom_kingdom_question",
                "ending_cursed_plumber"},
-              "Unhappy Ending #8",
               0,
               1},
         Route{"shrooms_7th_ally_with_koopa",
               via_shrooms({"b", "a", "b"}),
               {"seventh_dimension_question", "mushroom_kingdom_question", "ending_villain_leaves"},
-              "Happy ending #6",
               8,
               2},
         Route{"portal_7_eat_mushrooms_forever",
               via_portal({"7", "a", "C"}),
               {"seventh_dimension_question", "mushroom_kingdom_question", "ending_goomba_children"},
-              "Happy Ending #7",
               0,
               1}),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
@@ -189,7 +182,7 @@ TEST(SixthSeventh, WrongAnswersRepromptAtBothQuestions) {
   const std::string reprompt = kRepromptShort + "? ";
   const PlayResult result = play_answers(via_portal({"7", "c", "ab", "a", "d", "", "b"}));
   ASSERT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.ending_title, "Happy ending #6");
+  EXPECT_EQ(result.ending_title, title_of("ending_villain_leaves"));
 
   const Snapshot* asked = first_snapshot_starting(result, kKingdomLastLabel);
   ASSERT_NE(asked, nullptr);
