@@ -7,7 +7,8 @@
 # N plays (default 1); --stall also holds the sound output's thread up for MS ms every 400 ms;
 # --server pipewire plays through PipeWire's pulse server (with its session manager and a
 # session bus of its own) instead of PulseAudio.
-# Needs the dropout_play target of the build directory $BUILD (default build-test).
+# Needs the dropout_play target of the build directory $BUILD (default build-test) and
+# tools/setup.sh dropout. The load is one busy loop per core, whatever JOBS is.
 # Exit status 1 if any play had a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +27,10 @@ done
 build="${BUILD:-build-test}"
 player="$build/dropout_play"
 case "$server" in
-  pulseaudio) tools/apt-install.sh pulseaudio pulseaudio-utils ;;
-  pipewire) tools/apt-install.sh pulseaudio-utils pipewire-pulse wireplumber dbus ;;
+  pulseaudio | pipewire) ;;
   *) echo "dropout: no such server: $server" >&2; exit 2 ;;
 esac
+tools/setup.sh --check dropout
 [ -x "$player" ] || { echo "dropout: build $player first (cmake --build $build --target dropout_play)" >&2; exit 2; }
 
 dir=$(mktemp -d /tmp/cooldad-dropout-XXXXXX)

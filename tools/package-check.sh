@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the release artefacts (tools/package.sh) and checks them as a player's machine and a
-# packager see them: the web zip unzipped and played offline; lintian, the desktop entry and
-# the AppStream metadata; the same bytes from two clones; then a real install with apt-get,
-# the installed game, its menu entry under Xvfb, the man page, and a removal that leaves
-# nothing behind. Needs root (or sudo) for the install. Prints each step's time at the end;
-# fails if any did. The menu launch's screenshot is build-package/menu-launch.png.
+# Builds the release artefacts (tools/package.sh) from two clones of HEAD at once, compares
+# their bytes, and checks the first build as a player's machine and a packager see it: the
+# web zip unzipped and played offline; lintian, the desktop entry and the AppStream metadata;
+# then a real install with apt-get, the installed game, its menu entry under Xvfb, the man
+# page, and a removal that leaves nothing behind. The first build's zip holds the tree's own
+# web build (build-web, as the browser tests left it) when the tree has no change git does not
+# have; otherwise each clone builds its page. Needs root (or sudo) for the install and
+# tools/setup.sh package. JOBS is shared by the two builds. Prints each step's time at the
+# end; fails if any did. The artefacts and the menu launch's screenshot (menu-launch.png) are
+# in build-package/.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-package"
+clones="$root/build-package-clones"
+. "$root/tools/jobs.sh"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 route_end="THE Unnecessarily Hostile ending #3 END"
@@ -36,12 +42,32 @@ report() {
   echo "all package checks passed"
 }
 
-install_checkers() {
-  "$root/tools/apt-install.sh" lintian desktop-file-utils appstream man-db git xvfb xterm \
-    libglib2.0-bin x11-apps netpbm chromium python3
-}
-build_artefacts() {
-  "$root/tools/package.sh" || return 1
+checkers_installed() { "$root/tools/setup.sh" --check package; }
+# Two clones of HEAD, each built by its own tools/package.sh, at the same time; the first
+# becomes build-package/.
+build_artefacts_twice() {
+  local c status=0 pids=() web_first=()
+  rm -rf "$clones" "$build"
+  if [ -z "$(git -C "$root" status --porcelain)" ]; then
+    "$root/tools/web/build.sh" "$root/build-web" >/dev/null || return 1
+    web_first=(--web-build "$root/build-web")
+  fi
+  for c in one two; do
+    git clone -q "$root" "$clones/$c" || return 1
+  done
+  (unset SOURCE_DATE_EPOCH; export JOBS=$(((JOBS + 1) / 2))
+    "$clones/one/tools/package.sh" "${web_first[@]}" >"$clones/one.log" 2>&1) &
+  pids+=($!)
+  (unset SOURCE_DATE_EPOCH; export JOBS=$(((JOBS + 1) / 2))
+    "$clones/two/tools/package.sh" >"$clones/two.log" 2>&1) &
+  pids+=($!)
+  for c in one two; do
+    wait "${pids[0]}" || { echo "the build in clone $c failed:"; tail -n 20 "$clones/$c.log"; status=1; }
+    pids=("${pids[@]:1}")
+  done
+  ((status == 0)) || return 1
+  mv "$clones/one/build-package" "$build"
+  web_built=${web_first[1]:-$clones/one/build-web}
   echo "files in the package:"
   dpkg-deb -c "$build"/cooldad_*.deb | awk '$1 !~ /^d/ { print "  " substr($6, 2) }'
   echo "Depends: $(dpkg-deb -f "$build"/cooldad_*.deb Depends)"
@@ -58,10 +84,10 @@ built_with_debian_flags_only_the_game() {  # dpkg-buildflags' -O2 and no -O3; no
   ! grep -q -- '-O3' "$log" || { echo "-O3 was added:"; grep -m 1 -- '-O3' "$log"; return 1; }
   [ "$linked" = cooldad ]
 }
-web_zip_holds_the_folder_build() {  # every file of build-web/web, and the single file
+web_zip_holds_the_folder_build() {  # every file of the page's folder build, and the single file
   local listing want got
   listing=$(cmake -E tar tf "$(ls "$build"/cooldad-*-web.zip)") || return 1
-  want=$( (cd "$root/build-web" && find web -type f && echo single/cooldad.html) | LC_ALL=C sort)
+  want=$( (cd "$web_built" && find web -type f && echo single/cooldad.html) | LC_ALL=C sort)
   got=$(sed -n 's|^[^/]*/||p' <<<"$listing" | grep -v '/$' | LC_ALL=C sort)
   [ "$want" = "$got" ] && return 0
   echo "the zip holds:"; sed 's/^/  /' <<<"$got"
@@ -69,22 +95,15 @@ web_zip_holds_the_folder_build() {  # every file of build-web/web, and the singl
   return 1
 }
 web_zip_plays_offline() {
-  (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error &&
+  (cd "$root/tests/web" &&
     COOLDAD_WEB_ZIP="$(ls "$build"/cooldad-*-web.zip)" node --test package_zip.test.mjs)
 }
-same_bytes_from_two_clones() {  # two clones of HEAD built apart: every artefact the same
-  local clones="$build/clones" f status=0
-  rm -rf "$clones"
-  for c in one two; do
-    git clone -q "$root" "$clones/$c" || return 1
-    (unset SOURCE_DATE_EPOCH; "$clones/$c/tools/package.sh" >"$clones/$c.log" 2>&1) ||
-      { tail -n 20 "$clones/$c.log"; return 1; }
-  done
-  for f in "$clones"/one/build-package/*.deb "$clones"/one/build-package/*.zip; do
+same_bytes_from_two_clones() {  # the two builds: every artefact the same
+  local f status=0 second="$clones/two/build-package"
+  for f in "$build"/*.deb "$build"/*.zip; do
     f=$(basename "$f")
-    sha256sum "$clones/one/build-package/$f" "$clones/two/build-package/$f" |
-      sed "s|$clones/||"
-    cmp "$clones/one/build-package/$f" "$clones/two/build-package/$f" || status=1
+    sha256sum "$build/$f" "$second/$f" | sed "s|$root/||"
+    cmp "$build/$f" "$second/$f" || status=1
   done
   ((status)) || rm -rf "$clones"
   return "$status"
@@ -214,14 +233,14 @@ nothing_left() {
 }
 
 export PATH="$PATH:/usr/games"  # root's PATH lacks it; a player's has it
-step "install the checkers" install_checkers || report
-step "build the package and the web zip" build_artefacts || report
+step "the checkers are installed" checkers_installed || report
+step "the package and the web zip built from two clones" build_artefacts_twice || report
 deb=$(ls "$build"/cooldad_*.deb)
+step "the same bytes from the two clones" same_bytes_from_two_clones
 step "dpkg-buildflags' flags only, the game only" built_with_debian_flags_only_the_game
 step "web zip holds the folder build and the single file" web_zip_holds_the_folder_build
 step "web zip served on 127.0.0.1 plays offline" web_zip_plays_offline
 step "lintian --pedantic (no error, no warning)" run_lintian
-step "the same bytes from two clones" same_bytes_from_two_clones
 step "unpack the package" unpack &&
   { step "desktop-file-validate" validate_desktop_entry
     step "appstreamcli validate --no-net" validate_metainfo; }

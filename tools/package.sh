@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Builds the release artefacts, installing what is missing:
+# Builds the release artefacts (tools/setup.sh package installs what that needs):
 #   build-package/cooldad_<version>_<arch>.deb         the Debian package, built from the
 #   build-package/cooldad-dbgsym_<version>_<arch>.deb  source package in debian/ by
 #                                                      dpkg-buildpackage, and its debug symbols
 #   build-package/cooldad-<version>-web.zip            the web build: web/ (the folder build,
 #                                                      every file of it) and single/cooldad.html
 # and prints where they are. Both are reproducible: SOURCE_DATE_EPOCH, unless it is set, is
-# the date of the newest changelog entry. Usage: tools/package.sh [--no-web]
+# the date of the newest changelog entry.
+#   tools/package.sh [--no-web | --web-build DIR]
+# --web-build zips the page already built in DIR (by tools/web/build.sh DIR) instead of
+# building it in build-web. JOBS caps the build's parallelism.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-package"
 web=1
-for arg in "$@"; do
-  case "$arg" in
-    --no-web) web=0 ;;
-    *) echo "usage: tools/package.sh [--no-web]" >&2; exit 2 ;;
+web_build="$root/build-web"
+while (($#)); do
+  case "$1" in
+    --no-web) web=0; shift ;;
+    --web-build) [ $# -ge 2 ] || set -- usage; web=2; web_build="$2"; shift 2 ;;
+    *) echo "usage: tools/package.sh [--no-web | --web-build DIR]" >&2; exit 2 ;;
   esac
 done
-
-"$root/tools/install-deps.sh"
-"$root/tools/apt-install.sh" dpkg-dev debhelper zip
+. "$root/tools/jobs.sh"
+"$root/tools/setup.sh" --check package
 version=$(cd "$root" && dpkg-parsechangelog -SVersion)
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(cd "$root" && dpkg-parsechangelog -STimestamp)}"
 
@@ -34,18 +38,18 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   (cd "$root" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$source"
 fi
-(cd "$source" && dpkg-buildpackage -us -uc -b -J"$(( $(nproc) < 8 ? $(nproc) : 8 ))") \
+(cd "$source" && dpkg-buildpackage -us -uc -b -J"$JOBS") \
   >"$build/dpkg-buildpackage.log" 2>&1 || { tail -n 40 "$build/dpkg-buildpackage.log"; exit 1; }
 mv "$build"/source/*.deb "$build"/source/*.changes "$build"/source/*.buildinfo "$build/"
 rm -rf "$build/source"
 for deb in "$build"/*.deb; do echo "package: $deb ($(stat -c %s "$deb") bytes)"; done
 
 if ((web)); then
-  "$root/tools/web/build.sh" "$root/build-web" >/dev/null
+  ((web == 2)) || "$root/tools/web/build.sh" "$web_build" >/dev/null
   stage="$build/web-zip/cooldad-$version-web"
   mkdir -p "$stage/single"
-  cp -r "$root/build-web/web" "$stage/web"
-  cp "$root/build-web/web-single/cooldad.html" "$stage/single/"
+  cp -r "$web_build/web" "$stage/web"
+  cp "$web_build/web-single/cooldad.html" "$stage/single/"
   zip="$build/cooldad-$version-web.zip"
   # In name order, each dated SOURCE_DATE_EPOCH (zip keeps local times: those of UTC), with
   # no extra fields (they hold the access and change times).

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the game and its tests, and runs the tests.
+# Installs what is needed (the sound tests start a private sound server of their own), builds
+# the game and its tests, and runs the tests. JOBS caps the build's and the tests'
+# parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-# The sound tests start a private sound server of their own.
-tools/apt-install.sh pulseaudio pulseaudio-utils graphviz  # graphviz: the story picture check
+. tools/jobs.sh
+tools/setup.sh test
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-test -j"$(nproc)"
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+cmake --build build-test
+ctest --test-dir build-test --output-on-failure
