@@ -6,7 +6,7 @@
 # page, and a removal that leaves nothing behind. The first build's zip holds the tree's own
 # web build (build-web, as the browser tests left it) when the tree has no change git does not
 # have; otherwise each clone builds its page. Needs root (or sudo) for the install and
-# tools/setup.sh package. JOBS is shared by the two builds. Prints each step's time at the
+# tools/setup.sh package-check. JOBS is shared by the two builds. Prints each step's time at the
 # end; fails if any did. The artefacts and the menu launch's screenshot (menu-launch.png) are
 # in build-package/.
 set -uo pipefail
@@ -42,7 +42,7 @@ report() {
   echo "all package checks passed"
 }
 
-checkers_installed() { "$root/tools/setup.sh" --check package; }
+checkers_installed() { "$root/tools/setup.sh" --check package-check; }
 # Two clones of HEAD, each built by its own tools/package.sh, at the same time; the first
 # becomes build-package/.
 build_artefacts_twice() {

@@ -7,7 +7,7 @@
 #   tools/setup.sh --check PURPOSE...  installs nothing: names what is missing and fails
 #
 # Purposes: play, test, tidy, fuzz, memcheck, page (the web page's build), browsers (the
-# page's tests), package, dropout, and ci (all of them). The scripts that need one check it
+# page's tests), package (tools/package.sh), package-check, dropout, and ci (all of them). The scripts that need one check it
 # and say what to run; tools/play.sh and tools/test.sh install theirs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,11 +23,12 @@ declare -A needs=(
   [memcheck]="@play valgrind"
   [page]="emscripten cmake make"
   [browsers]="@page chromium python3 firefox-esr webkit2gtk-driver xvfb pulseaudio npm"
-  [package]="@play @page dpkg-dev debhelper zip git lintian desktop-file-utils appstream man-db
-             xvfb xterm libglib2.0-bin x11-apps netpbm chromium python3 npm"
+  [package]="@play @page dpkg-dev debhelper zip"
+  [package-check]="@package git lintian desktop-file-utils appstream man-db xvfb xterm
+                   libglib2.0-bin x11-apps netpbm chromium python3 npm"
   [dropout]="@test pulseaudio pulseaudio-utils pipewire-pulse wireplumber dbus"
 )
-needs[ci]="@test @tidy @fuzz @memcheck @browsers @package @dropout"
+needs[ci]="@test @tidy @fuzz @memcheck @browsers @package-check @dropout"
 
 usage() {
   echo "usage: tools/setup.sh [--check] PURPOSE... (purposes: ${!needs[*]})" >&2
