@@ -156,7 +156,12 @@ menu_launch_waits() {
   xvfb=$!
   for i in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
   local display=":$(cat "$number")"
-  DISPLAY=$display SDL_AUDIODRIVER=dummy gio launch /usr/share/applications/cooldad.desktop ||
+  # GLib opens a terminal entry in the first terminal of its list that PATH holds: xterm alone
+  # here, whichever others the machine has.
+  local terminals="$build/terminals"
+  mkdir -p "$terminals" && ln -sf "$(command -v xterm)" "$terminals/xterm"
+  DISPLAY=$display SDL_AUDIODRIVER=dummy PATH="$terminals:/usr/games" \
+    "$(command -v gio)" launch /usr/share/applications/cooldad.desktop ||
     status=1
   # The game started on this display, by its command line and environment.
   for i in $(seq 100); do
