@@ -23,7 +23,7 @@ add_custom_target(cooldad_web_constants DEPENDS ${COOLDAD_WEB_CONSTANTS})
 
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
 set(COOLDAD_WEB_JS font.js storage.js canvas.js keys.js synth.js clock.js waits.js audio.js
-  text_view.js endings.js runtime.js)
+  contrast.js text_view.js endings.js runtime.js)
 list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
 list(PREPEND COOLDAD_WEB_JS ${COOLDAD_WEB_CONSTANTS})
 

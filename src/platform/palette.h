@@ -30,7 +30,9 @@ inline constexpr Palette kPcPalette = {
 
 // Every colour keeps its hue: text takes a light form, a background a dark one, so that each
 // pair the game draws reads at 7:1 or more. All are entries of the xterm 256-colour cube or
-// grey ramp, so a 256-colour terminal draws them exactly as the page does.
+// grey ramp, so a 256-colour terminal draws them exactly as the page does. (Brown's
+// background is the cube's dark red: its only dark colour near brown's hue that white text
+// reads on at 7:1.)
 inline constexpr Palette kHighContrastPalette = {
     {
         0xEEEEEE,  // black text (on blue) turns light
@@ -50,7 +52,7 @@ inline constexpr Palette kHighContrastPalette = {
         0xFFFF87,
         0xFFFFFF,
     },
-    {0x000000, 0x0000AF, 0x005F00, 0x005F5F, 0x870000, 0x5F005F, 0x5F5F00, 0x585858},
+    {0x000000, 0x0000AF, 0x005F00, 0x005F5F, 0x870000, 0x5F005F, 0x5F0000, 0x585858},
 };
 
 constexpr const Palette& palette(bool high_contrast) {

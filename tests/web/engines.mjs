@@ -14,6 +14,7 @@ import assert from 'node:assert/strict';
 
 import puppeteer from 'puppeteer-core';
 
+import {endingsKeyCases} from './access.mjs';
 import {buildDir, definePaletteCount, serve} from './page.mjs';
 import {Builder, By, Key} from 'selenium-webdriver';
 
@@ -89,14 +90,16 @@ function puppeteerPage(page) {
   };
 }
 
-// Firefox ESR, headless, its sound through a private server: {newPage(), close()}.
-export async function launchFirefox() {
+// Firefox ESR, headless, its sound through a private server: {newPage(), close()}. `prefs`
+// are Firefox preferences to start with.
+export async function launchFirefox(prefs = {}) {
   const pulse = await startPulse();
   const home = mkdtempSync(path.join(os.tmpdir(), 'cooldad-firefox-'));
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
     headless: true,
+    extraPrefsFirefox: prefs,
     env: {...process.env, ...pulse.env, HOME: home},
   });
   return {
@@ -305,6 +308,19 @@ export function engineTests(launch) {
          const page = await engine.newPage();
          await page.setSize(1024, 768);
          await openGame(page, `${server.url}/`);
+         // A key in the endings found is theirs: a letter starts nothing, Escape closes them.
+         await page.evaluate(() => {
+           const toggle = document.getElementById('endings-toggle');
+           toggle.focus();
+           toggle.click();
+         });
+         await page.press('x');
+         await page.press('Escape');
+         assert.deepEqual(
+             await page.evaluate(() => [CooldadWeb.state, document.activeElement.id,
+                                        document.getElementById('endings-panel').hidden]),
+             ['start', 'endings-toggle', true]);
+         await page.evaluate(() => document.getElementById('start').focus());
          await recordAudioStart(page);
          await page.press('x');
          await waitForText(page, 'GET READY MOTHERFUCKERS', false, 10000);
@@ -367,6 +383,9 @@ export function engineTests(launch) {
            };
          });
          assert.deepEqual(end, {status: 0, field: true, focus: 'text-again', closing: true});
+         for (const {case: name, found, wanted} of await endingsKeyCases(page)) {
+           assert.deepEqual(found, wanted, `${engine.name}, ${name}`);
+         }
          assert.deepEqual(await page.errors(), []);
          await page.close();
        });

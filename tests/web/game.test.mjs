@@ -65,7 +65,7 @@ function cursorPhases(page, ms) {
     const ctx = canvas.getContext('2d');
     const x = (Math.min(m.cursor.col, 80) - 1) * COOLDAD_FONT.width;
     const y = m.cursor.row * COOLDAD_FONT.height - 3;
-    const fg = COOLDAD_PALETTE[m.cells[m.cursor.row - 1][Math.min(m.cursor.col, 80) - 1][1]];
+    const fg = COOLDAD_PALETTES.pc.fg[m.cells[m.cursor.row - 1][Math.min(m.cursor.col, 80) - 1][1]];
     const seen = new Set();
     const end = performance.now() + duration;
     while (performance.now() < end) {

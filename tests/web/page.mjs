@@ -127,8 +127,8 @@ export function canvasMismatches(page) {
             seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
           }
         }
-        const fgc = COOLDAD_PALETTE[fg];
-        const bgc = COOLDAD_PALETTE[bg];
+        const fgc = COOLDAD_PALETTES.pc.fg[fg];
+        const bgc = COOLDAD_PALETTES.pc.bg[bg];
         const ok = seen.has(bgc) && [...seen].every((p) => p === fgc || p === bgc) &&
             (text === ' ' || fgc === bgc || seen.has(fgc));
         if (!ok)
@@ -161,7 +161,7 @@ export async function busyShare(page, ms) {
 export function definePaletteCount(page) {
   return page.evaluate(() => {
     window.countOffPalette = (data) => {
-      const palette = new Set(COOLDAD_PALETTE);
+      const palette = new Set(COOLDAD_PALETTES.pc.fg);
       let lit = 0;
       let off = 0;
       for (let i = 0; i < data.length; i += 4) {
@@ -297,7 +297,7 @@ export function vanishedStrokes(page, png) {
         const [ya, yb] = span(oy, fy, y);
         for (let x = 0; x < raster.width; x++) {
           const cell = Math.floor(y / ch) * 80 + Math.floor(x / cw);
-          const bg = COOLDAD_PALETTE[display.cells[cell * 3 + 2] & 7];
+          const bg = COOLDAD_PALETTES.pc.bg[display.cells[cell * 3 + 2] & 7];
           const i = (y * raster.width + x) * 4;
           const fg = [src[i], src[i + 1], src[i + 2]];
           const back = [(bg >> 16) & 255, (bg >> 8) & 255, bg & 255];

@@ -62,7 +62,7 @@ describe('phones', () => {
             const el = document.activeElement;
             return {
               tag: el.tagName,
-              label: [...el.labels].map((l) => l.textContent).join(),
+              label: document.getElementById(el.getAttribute('aria-labelledby')).textContent,
               autocapitalize: el.getAttribute('autocapitalize'),
               autocomplete: el.getAttribute('autocomplete'),
               enterkeyhint: el.getAttribute('enterkeyhint'),

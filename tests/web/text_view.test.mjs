@@ -13,30 +13,37 @@ import {loadScripts} from './scripts.mjs';
 describe('text colours', () => {
   const sandbox = loadScripts(['constants.js', 'font.js', 'canvas.js', 'text_view.js']);
   vm.runInContext(
-      'globalThis.palette = COOLDAD_PALETTE; globalThis.colours = COOLDAD_TEXT_COLOURS;' +
+      'globalThis.palettes = COOLDAD_PALETTES; globalThis.colours = COOLDAD_TEXT_COLOURS;' +
           'globalThis.contrast = cooldadContrast;',
       sandbox);
-  const {palette, colours, contrast} = sandbox;
+  const {palettes, colours, contrast} = sandbox;
   const hex = (css) => parseInt(css.slice(1), 16);
 
-  test('every text colour reads at AA contrast on every background colour', () => {
-    const faults = [];
-    for (let fg = 0; fg < 16; fg++) {
-      for (let bg = 0; bg < 8; bg++) {
-        const c = contrast(hex(colours[fg][bg]), palette[bg]);
-        if (!(c >= 4.5)) faults.push(`${fg} on ${bg}: ${colours[fg][bg]} at ${c.toFixed(2)}`);
+  // [palette, the least contrast of each text colour on each background]: AA with room to
+  // spare in the PC's colours, AAA in high contrast.
+  for (const [name, least] of [['pc', 5], ['high', 7]]) {
+    test(`every text colour reads at ${least}:1 on every background colour (${name})`, () => {
+      const faults = [];
+      for (let fg = 0; fg < 16; fg++) {
+        for (let bg = 0; bg < 8; bg++) {
+          const css = colours[name][fg][bg];
+          const c = contrast(hex(css), palettes[name].bg[bg]);
+          if (!(c >= least)) faults.push(`${fg} on ${bg}: ${css} at ${c.toFixed(2)}`);
+        }
       }
-    }
-    assert.deepEqual(faults, []);
-  });
+      assert.deepEqual(faults, []);
+    });
+  }
 
   test('a pair that reads keeps its colour; one that does not keeps its hue', () => {
-    assert.equal(hex(colours[15][1]), palette[15], 'white on blue');
-    assert.equal(hex(colours[14][0]), palette[14], 'yellow on black');
-    assert.equal(hex(colours[7][0]), palette[7], 'grey on black');
+    const [pc, pcColours] = [palettes.pc, colours.pc];
+    assert.equal(hex(pcColours[15][1]), pc.fg[15], 'white on blue');
+    assert.equal(hex(pcColours[14][0]), pc.fg[14], 'yellow on black');
+    assert.equal(hex(pcColours[7][0]), pc.fg[7], 'grey on black');
+    assert.equal(hex(colours.high[0][1]), palettes.high.fg[0], 'black on blue, in high contrast');
     // Light red on red cannot stay light red: it goes lighter, and stays reddish.
-    const [r, g, b] = [16, 8, 0].map((s) => (hex(colours[12][4]) >> s) & 255);
-    assert.ok(r >= g && r >= b && r > 0xff * 0.9, colours[12][4]);
+    const [r, g, b] = [16, 8, 0].map((s) => (hex(pcColours[12][4]) >> s) & 255);
+    assert.ok(r >= g && r >= b && r > 0xff * 0.9, pcColours[12][4]);
     assert.equal(contrast(0xffffff, 0xffffff), 1);
     assert.ok(Math.abs(contrast(0xffffff, 0) - 21) < 1e-9);
   });

@@ -47,9 +47,8 @@ int main() {
         std::to_string(cooldad::kKeyKindShift) + ") | code; }\n";
   js += "function cooldadKeyKind(key) { return key >> " + std::to_string(cooldad::kKeyKindShift) +
         "; }\n\n";
-  js += "// The PC's sixteen text colours, 0xrrggbb.\nvar COOLDAD_PALETTE = " +
-        hex_list(cooldad::kPcColours) + ";\n\n";
-  js += "// Text (0-15) and background (0-7) colours of each palette.\nvar COOLDAD_PALETTES = {\n";
+  js += "// Text (0-15) and background (0-7) colours, 0xrrggbb, of the PC's palette and the\n"
+        "// high-contrast one.\nvar COOLDAD_PALETTES = {\n";
   js += "  pc: " + palette_js(cooldad::kPcPalette) + ",\n";
   js += "  high: " + palette_js(cooldad::kHighContrastPalette) + ",\n};\n";
   std::fputs(js.c_str(), stdout);

@@ -97,6 +97,22 @@ var CooldadEndings = (() => {
       if (e.target.closest('button')) e.preventDefault();
     });
     el.toggle.addEventListener('click', () => setOpen(el.panel.hidden));
+    // Escape closes the confirmation, else the list, and the focus goes back to the button
+    // that opened it; the key goes no further (it is not the game's).
+    host.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      if (!el.confirm.hidden) {
+        closeConfirm();
+        el.forget.focus();
+      } else if (!el.panel.hidden) {
+        setOpen(false);
+        el.toggle.focus();
+      } else {
+        return;
+      }
+      e.preventDefault();
+      e.stopPropagation();
+    });
     el.forget.addEventListener('click', () => {
       el.question.textContent = shown.length === 1 ?
           'Forget the ending found in this browser?' :

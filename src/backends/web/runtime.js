@@ -58,6 +58,10 @@ var CooldadWeb = (() => {
 
   const isControl = (el) => !!(el && el.closest && el.closest('button'));
 
+  // Whether a key with the focus on `el` may start the game.
+  const startsHere = (el) => !el || el === document.body || el === document.documentElement ||
+      el.id === 'start' || el.id === 'text-start' || el.id === 'text-view' || el.id === 'canvas';
+
   function onKey(e) {
     if (api.state === 'ended') return;
     // Enter and Space on one of the page's buttons press it.
@@ -67,8 +71,10 @@ var CooldadWeb = (() => {
     const takes = CooldadKeys.takes(e, key);
     if (takes) e.preventDefault();
     if (api.state !== 'running') {
-      // Only a key of the game's starts it: Tab and the like move through the page.
-      if (!takes || e.repeat) return;  // a repeat: a key still held from the game before
+      // Only a key of the game's starts it: Tab and the like move through the page. And only
+      // with the focus on the start control or the page itself: a key in another of the
+      // page's controls (the endings found, say) is that control's.
+      if (!takes || e.repeat || !startsHere(e.target)) return;  // a repeat: a key still held
       startCode = e.code;
       api.start();
       return;
@@ -161,6 +167,8 @@ var CooldadWeb = (() => {
   }
 
   // ---- The page.
+
+  const inEndings = (el) => !!(el && el.closest && el.closest('#endings'));
 
   function focusField() {
     if (field && !field.disabled && document.activeElement !== field)
@@ -347,6 +355,7 @@ var CooldadWeb = (() => {
   function init() {
     display = new CooldadTextCanvas(byId('canvas'), COOLDAD_FONT, kMaxRows, kCols);
     api.display = display;
+    CooldadContrast.follow((palette) => display.setPalette(palette));
     CooldadAudio.changed = showSoundState;
     listenToKeys();
     listenToPointer();
@@ -374,6 +383,7 @@ var CooldadWeb = (() => {
     startGame = resolve;
     setState('start');
     display.message(['Press any key to start'], 21);
+    byId('start').setAttribute('aria-label', 'Press any key to start');
     if (globalThis.CooldadTextView) CooldadTextView.starting('Press any key or tap here to start');
     api.focusStart();
     afterFrame((t) => {
@@ -393,7 +403,8 @@ var CooldadWeb = (() => {
     const readStarts = reading && !(screen && screen.cursorVisible);
     screen = {mode, rows, cursorRow, cursorCol, cursorVisible: reading, cells: cells.slice()};
     display.show(cells, rows, cursorRow, cursorCol, cursorVisible);
-    if (readStarts) focusField();
+    // A read takes the focus to the answer field, unless the player is in the endings found.
+    if (readStarts && !inEndings(document.activeElement)) focusField();
     if (api.stats.firstGameFrame === null)
       afterFrame((t) => {
         api.stats.firstGameFrame = t;

@@ -21,12 +21,12 @@ function cooldadContrast(a, b) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
-// The text colour for PC colour `fg` on PC colour `bg`: the PC's own where it reads at
-// `min` contrast or better, otherwise the PC's colour moved the least way towards white or
-// black that does.
-function cooldadReadableColour(fg, bg, min) {
-  const text = COOLDAD_PALETTE[fg];
-  const back = COOLDAD_PALETTE[bg];
+// The text colour for colour `fg` on colour `bg` of `palette` ({fg, bg} of constants.js): the
+// palette's own where it reads at `min` contrast or better, otherwise that colour moved the
+// least way towards white or black that does.
+function cooldadReadableColour(palette, fg, bg, min) {
+  const text = palette.fg[fg];
+  const back = palette.bg[bg];
   if (cooldadContrast(text, back) >= min) return text;
   const mix = (target, t) => {
     let rgb = 0;
@@ -45,10 +45,21 @@ function cooldadReadableColour(fg, bg, min) {
   return cooldadContrast(0xffffff, back) >= cooldadContrast(0, back) ? 0xffffff : 0;
 }
 
-// Text colours by [fg][bg], as CSS: AA contrast (4.5) on the PC's eight background colours.
-var COOLDAD_TEXT_COLOURS = COOLDAD_PALETTE.map(
-    (_, fg) => COOLDAD_PALETTE.slice(0, 8).map(
-        (__, bg) => '#' + cooldadReadableColour(fg, bg, 4.5).toString(16).padStart(6, '0')));
+// The contrast the text view's colours reach: AA (4.5) with room to spare in the PC's
+// colours, AAA (7) in high contrast.
+var COOLDAD_TEXT_CONTRAST = {pc: 5, high: 7};
+
+// Text colours by palette, then [fg][bg], as CSS.
+var COOLDAD_TEXT_COLOURS = {};
+for (const name of Object.keys(COOLDAD_PALETTES)) {
+  const palette = COOLDAD_PALETTES[name];
+  COOLDAD_TEXT_COLOURS[name] = palette.fg.map(
+      (_, fg) => palette.bg.map(
+          (__, bg) => '#' +
+              cooldadReadableColour(palette, fg, bg, COOLDAD_TEXT_CONTRAST[name])
+                  .toString(16)
+                  .padStart(6, '0')));
+}
 
 var CooldadTextView = (() => {
   const api = {};
@@ -68,24 +79,47 @@ var CooldadTextView = (() => {
   let open = null;    // the waiting read's line: {node, runs, fg, bg}
   let screenBg = 0;   // the background of the last cleared screen
   let stick = true;   // the view follows the newest line
+  let followedTo = null;  // where it last followed to: a scroll there is its own, not the player's
   let chosen = null;  // the player's choice of view for this session, if any
   let captions = true;
   let captionsSwitch = null;
 
-  api.colour = (fg, bg) => COOLDAD_TEXT_COLOURS[fg & 15][bg & 7];
+  let palette = 'pc';  // which of COOLDAD_PALETTES the colours come from
+
+  api.colour = (fg, bg) => COOLDAD_TEXT_COLOURS[palette][fg & 15][bg & 7];
+  const background = (bg) => css(COOLDAD_PALETTES[palette].bg[bg & 7]);
+
+  // Colours `node` as text `fg` (null: none of its own) on background `bg`, and keeps them on
+  // it, so that a change of palette can colour it again.
+  function paint(node, fg, bg) {
+    if (fg !== null) {
+      node.dataset.fg = fg;
+      node.style.color = api.colour(fg, bg);
+    }
+    node.dataset.bg = bg;
+    node.style.backgroundColor = background(bg);
+  }
+
+  function repaint() {
+    if (!log) return;
+    for (const node of view.querySelectorAll('[data-bg]')) {
+      paint(
+          node, node.dataset.fg === undefined ? null : Number(node.dataset.fg),
+          Number(node.dataset.bg));
+    }
+  }
 
   function span(run) {
     const s = document.createElement('span');
     s.textContent = run.text;
-    s.style.color = api.colour(run.fg, run.bg);
-    s.style.backgroundColor = css(COOLDAD_PALETTE[run.bg & 7]);
+    paint(s, run.fg, run.bg);
     return s;
   }
 
   function newLine(runs, cls) {
     const p = document.createElement('p');
     p.className = cls ? 'line ' + cls : 'line';
-    if (screenBg !== 0) p.style.backgroundColor = css(COOLDAD_PALETTE[screenBg]);
+    if (screenBg !== 0) paint(p, null, screenBg);
     for (const run of runs) p.appendChild(span(run));
     return p;
   }
@@ -110,7 +144,10 @@ var CooldadTextView = (() => {
   }
 
   function follow() {
-    if (stick && view) view.scrollTop = view.scrollHeight;
+    if (stick && view) {
+      view.scrollTop = view.scrollHeight;
+      followedTo = view.scrollTop;
+    }
   }
 
   function dropNotice() {
@@ -126,8 +163,7 @@ var CooldadTextView = (() => {
   function showTyped(text, cursor, fg, bg) {
     typed.replaceChildren();
     if (text === null) return;
-    typed.style.color = api.colour(fg, bg);
-    typed.style.backgroundColor = css(COOLDAD_PALETTE[bg & 7]);
+    paint(typed, fg, bg);
     const at = Math.min(cursor, text.length);
     const mark = document.createElement('span');
     mark.className = 'text-cursor';
@@ -298,6 +334,12 @@ var CooldadTextView = (() => {
     } else {
       window.addEventListener('resize', bySize);
     }
+    if (globalThis.CooldadContrast) {
+      CooldadContrast.follow((_, high) => {
+        palette = high ? 'high' : 'pc';
+        repaint();
+      });
+    }
     captionsSwitch = document.getElementById('captions-toggle');
     setCaptions(CooldadStorage.get('sessionStorage', kCaptionsKey) !== 'off');
     if (captionsSwitch) {
@@ -314,6 +356,9 @@ var CooldadTextView = (() => {
       setView(chosen);
     });
     view.addEventListener('scroll', () => {
+      // The event of the view's own scroll can come after the view has shrunk (the page's
+      // buttons grow at the end): only the player's scrolls decide whether it follows.
+      if (view.scrollTop === followedTo) return;
       stick = view.scrollHeight - view.scrollTop - view.clientHeight < 4;
     });
     // A tap on the text view starts the game, as one on the PC screen does.
