@@ -3,6 +3,22 @@
 // every engine is measured the same way.
 import {setTimeout as sleep} from 'node:timers/promises';
 
+// Defines, in the page, cooldadReadPng(base64 PNG): a 2D context holding the picture.
+export function definePngReader(page) {
+  return page.evaluate(() => {
+    window.cooldadReadPng = async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(bitmap, 0, 0);
+      return ctx;
+    };
+  });
+}
+
 // Moves the focus with Tab until it is on `id` (at most 30 presses); whether it got there.
 export async function tabTo(page, id) {
   for (let i = 0; i < 30; i++) {
@@ -23,16 +39,11 @@ export async function focusIndicator(page) {
   await page.evaluate(() => document.activeElement.blur());
   await sleep(100);
   const unfocused = await page.screenshot();
+  await definePngReader(page);
   return page.evaluate(async ([a, b, id]) => {
     const decode = async (b64) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
-      const canvas = document.createElement('canvas');
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      const ctx = canvas.getContext('2d');
-      ctx.drawImage(bitmap, 0, 0);
-      return ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+      const ctx = await cooldadReadPng(b64);
+      return ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height);
     };
     const [on, off] = [await decode(a), await decode(b)];
     const scale = on.width / innerWidth;
@@ -57,20 +68,12 @@ export async function focusIndicator(page) {
     }
     const commonest = (m) => [...m.entries()].sort((u, v) => v[1] - u[1])[0]?.[0] ?? 0;
     const [focused, unfocused] = counts.map(commonest);
-    const lum = (rgb) => [16, 8, 0]
-                             .map((s) => (rgb >> s) & 255)
-                             .map((c) => {
-                               const v = c / 255;
-                               return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
-                             })
-                             .reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
-    const [hi, lo] = [lum(focused), lum(unfocused)].sort((u, v) => v - u);
     const hex = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
     return {
       changed,
       focused: hex(focused),
       unfocused: hex(unfocused),
-      ratio: (hi + 0.05) / (lo + 0.05)
+      ratio: cooldadContrast(focused, unfocused),  // the page's own (text_view.js)
     };
   }, [focused, unfocused, id]);
 }

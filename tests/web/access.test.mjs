@@ -160,19 +160,13 @@ describe('at 320x256 CSS px (400 % zoom)', () => {
       });
 });
 
-// The two commonest colours of the raster's text rows that hold `text`: the pair as drawn.
+// The contrast of the two commonest colours of the raster's text rows that hold each of
+// `texts`: the pair as drawn (cooldadContrast is the page's own, in text_view.js).
 function drawnPairs(texts) {
   const display = CooldadWeb.display;
   const {cw, ch, cols} = display;
   const data =
       display.sourceCtx.getImageData(0, 0, display.source.width, display.source.height).data;
-  const lum = (rgb) => [16, 8, 0]
-                           .map((s) => (rgb >> s) & 255)
-                           .map((c) => {
-                             const v = c / 255;
-                             return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
-                           })
-                           .reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
   const out = {};
   for (const text of texts) {
     const row = CooldadWeb.shownText().split('\n').findIndex((l) => l.includes(text));
@@ -185,24 +179,18 @@ function drawnPairs(texts) {
       }
     }
     const [a, b] = [...counts.entries()].sort((u, v) => v[1] - u[1]).map((e) => e[0]);
-    const [hi, lo] = [lum(a), lum(b)].sort((u, v) => v - u);
-    out[text] = Math.round(((hi + 0.05) / (lo + 0.05)) * 100) / 100;
+    out[text] = Math.round(cooldadContrast(a, b) * 100) / 100;
   }
   return out;
 }
 
 // The least contrast of the text view's coloured runs against their backgrounds.
 function textViewLeast() {
-  const rgb = (css) => css.match(/\d+/g).slice(0, 3).map(Number);
-  const lum = (c) => c.map((v) => {
-                        v /= 255;
-                        return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
-                      }).reduce((sum, v, k) => sum + v * [0.2126, 0.7152, 0.0722][k], 0);
+  const rgb = (css) => css.match(/\d+/g).slice(0, 3).reduce((v, c) => (v << 8) | Number(c), 0);
   let least = Infinity;
   for (const s of document.querySelectorAll('#text-log span[data-fg]')) {
     const style = getComputedStyle(s);
-    const [hi, lo] = [lum(rgb(style.color)), lum(rgb(style.backgroundColor))].sort((u, v) => v - u);
-    least = Math.min(least, (hi + 0.05) / (lo + 0.05));
+    least = Math.min(least, cooldadContrast(rgb(style.color), rgb(style.backgroundColor)));
   }
   return Math.round(least * 100) / 100;
 }

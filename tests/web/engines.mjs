@@ -14,7 +14,7 @@ import assert from 'node:assert/strict';
 
 import puppeteer from 'puppeteer-core';
 
-import {endingsKeyCases} from './access.mjs';
+import {definePngReader, endingsKeyCases} from './access.mjs';
 import {buildDir, definePaletteCount, serve} from './page.mjs';
 import {Builder, By, Key} from 'selenium-webdriver';
 
@@ -232,21 +232,16 @@ export async function answerInField(page, text) {
 // sixteen colours: {lit, off, device}.
 export async function offPalette(page, png) {
   await definePaletteCount(page);
+  await definePngReader(page);
   return page.evaluate(async (b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
-    const canvas = document.createElement('canvas');
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(bitmap, 0, 0);
+    const ctx = await cooldadReadPng(b64);
     const dpr = devicePixelRatio;
     const box = document.getElementById('canvas').getBoundingClientRect();
     const [x, y] = [Math.round(box.left * dpr), Math.round(box.top * dpr)];
     const [w, h] = [Math.round(box.width * dpr), Math.round(box.height * dpr)];
     const data = ctx.getImageData(x, y, w, h).data;
     const {lit, off} = countOffPalette(data);
-    return {lit, off, device: [w, h], shot: [bitmap.width, bitmap.height]};
+    return {lit, off, device: [w, h], shot: [ctx.canvas.width, ctx.canvas.height]};
   }, png);
 }
 
