@@ -266,6 +266,56 @@ describe('forced colours', () => {
           if (!(ring.changed > 0 && ring.ratio >= 3)) faults.push(`${id}: ${JSON.stringify(ring)}`);
         }
         assert.deepEqual(faults, []);
+        // The text view's cursor is a line that forced colours keep.
+        const cursor = await page.evaluate(() => {
+          const mark = document.createElement('span');
+          mark.className = 'text-cursor';
+          mark.textContent = 'x';
+          document.getElementById('text-typed').append(mark);
+          const style = getComputedStyle(mark);
+          return [style.borderBottomStyle, parseFloat(style.borderBottomWidth) > 1];
+        });
+        assert.deepEqual(cursor, ['solid', true]);
+        await page.close();
+      });
+});
+
+describe('reading comfort', () => {
+  test(
+      'the page follows the browser\'s font size; the text view is 80 columns at the most, ' +
+          'its lines 1.5 apart',
+      {timeout: 30000}, async () => {
+        const {page} = await open({context: {viewport: {width: 1920, height: 1080}}});
+        await page.click('#view-toggle');
+        await page.click('#endings-toggle');
+        const measure = () => page.evaluate(() => {
+          const px = (selector) =>
+              parseFloat(getComputedStyle(document.querySelector(selector)).fontSize);
+          const log = document.getElementById('text-log');
+          const probe = document.createElement('span');
+          probe.textContent = 'x'.repeat(10);
+          log.append(probe);
+          const columns = log.clientWidth / (probe.getBoundingClientRect().width / 10);
+          probe.remove();
+          const line = getComputedStyle(log);
+          return {
+            sizes: [
+              '#sound', '#endings-toggle', '#endings-panel', '#endings-forget', '#endings-news',
+              '#text-view'
+            ].map(px),
+            columns: Math.round(columns),
+            spacing: parseFloat(line.lineHeight) / parseFloat(line.fontSize),
+          };
+        });
+        const before = await measure();
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Page.setFontSizes', {fontSizes: {standard: 32, fixed: 32}});
+        const after = await measure();
+        assert.deepEqual(after.sizes, before.sizes.map((px) => 2 * px), 'twice the size');
+        for (const m of [before, after]) {
+          assert.ok(m.columns <= 80, `${m.columns} columns`);
+          assert.ok(Math.abs(m.spacing - 1.5) < 0.01, `line height ${m.spacing}`);
+        }
         await page.close();
       });
 });
