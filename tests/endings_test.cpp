@@ -352,17 +352,23 @@ Outcome endings_listing(const std::vector<std::string>& env) {
 // Real time, hurried as a player can: a key ends a pause, and one the line editor drops (^F)
 // changes no answer; Enter during the end screen's tunes ends the game. The collection is
 // kept in memory (tmpfs) where there is one: a disk busy with other builds' writes may take
-// longer to flush than the second the game waits for it at exit.
+// longer to flush than the second the game waits for it at exit. A third game, as nobody,
+// finds its collection's folder read-only: the same transcript and status, and one line.
 TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
   const fs::path base =
       fs::is_directory("/dev/shm") ? scratch_folder("/dev/shm/") : scratch_folder();
   const std::vector<std::string> envs[] = {{"XDG_STATE_HOME=" + (base / "state").string()},
-                                           {"HOME=" + (base / "home").string()}};
+                                           {"HOME=" + (base / "home").string()},
+                                           {"XDG_STATE_HOME=" + (base / "read-only").string()}};
+  fs::create_directories(base / "read-only/cooldad");
+  fs::permissions(base / "read-only/cooldad", fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
   const std::string end_line = end_line_of("ending_no_one_mourns") + "\n";
   std::vector<std::unique_ptr<ChildGame>> games;
   for (const std::vector<std::string>& env : envs) {
-    games.push_back(
-        std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env));
+    games.push_back(std::make_unique<ChildGame>(std::vector<std::string>{"--plain", "--mute"}, env,
+                                                &env == &envs[2]));
     games.back()->type(answers_text(routes::route_to("ending_no_one_mourns").answers));
   }
   std::vector<bool> at_end_screen(games.size(), false);
@@ -383,18 +389,27 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
       },
       120));
   const std::string listed = found_of_all(1) + "Unhappy #1  " + local_date_today() + "\n";
+  std::string transcript;
   for (std::size_t i = 0; i < games.size(); ++i) {
     SCOPED_TRACE(envs[i][0]);
     const Outcome o = games[i]->finish();
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
     EXPECT_THAT(o.out, HasSubstr(end_line));
+    if (transcript.empty()) transcript = o.out;
+    EXPECT_EQ(o.out, transcript);
+    if (i == 2) {
+      EXPECT_EQ(o.err, "cooldad: " + kNotAdded + (base / "read-only/cooldad").string() +
+                           ": Permission denied\n");
+      continue;
+    }
+    EXPECT_EQ(o.err, "");
     const Outcome listing = endings_listing(envs[i]);
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.out, listed);
   }
   EXPECT_TRUE(fs::exists(base / "state/cooldad/endings"));
   EXPECT_TRUE(fs::exists(base / "home/.local/state/cooldad/endings"));
+  EXPECT_TRUE(fs::is_empty(base / "read-only/cooldad"));
   fs::remove_all(base);
 }
 
