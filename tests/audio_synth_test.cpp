@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio_analysis.h"
@@ -435,7 +436,7 @@ TEST(StepPlayer, PicksUpTheClockAfterAPauseOrAStall) {
     const Nanos resume = kT0 + 2200 * kMs + 3 * kMs;
     const SoundStep next{resume + 10 * kMs, resume + 60 * kMs, 500};
     ASSERT_TRUE(dev.player.push(next));
-    if (paused) dev.player.restart_clock();
+    if (paused) dev.player.restart_clock(true);
     const std::size_t resumed_at = dev.out.size();
     for (int k = 0; k < 20; ++k) dev.callback(resume + k * kBuffer);
     const auto tones = find_tones(dev.out, kRate, 100);
@@ -444,6 +445,68 @@ TEST(StepPlayer, PicksUpTheClockAfterAPauseOrAStall) {
     EXPECT_NEAR(tones[1].begin, resumed_at + (kLag + 10 * kMs) / kNsPerSample + kD, 1);
   }
 }
+
+struct OpenCase {
+  const char* name;
+  Nanos first_ask;  // after the first note's time: when the device (re)opened asks first
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StepPlayerOpening : public testing::TestWithParam<std::tuple<OpenCase, int>> {};
+
+// Three notes with rests between, the device resuming (it asks at its pace at once) as the
+// first is due: a note that began before the device asked plays whole and late, the notes
+// after it keep their lengths and rests, and the delay is taken back only in a long rest.
+TEST_P(StepPlayerOpening, ALateStartPlaysWholeAndIsTakenBackOnlyInALongRest) {
+  const auto& [c, rest_ms] = GetParam();
+  const Nanos rest = rest_ms * kMs;
+  StepPlayer player(kRate, kLag);
+  std::vector<SoundStep> notes;
+  Nanos at = kT0 + 3000 * kMs;
+  for (int k = 0; k < 3; ++k) {
+    notes.push_back({at, at + 100 * kMs, 300 + 100 * k});
+    at += 100 * kMs + rest;
+  }
+  for (const SoundStep& n : notes) ASSERT_TRUE(player.push(n));
+  player.restart_clock(false);
+  const Nanos first = notes[0].start + c.first_ask;
+  std::vector<float> out;
+  for (Nanos now = first; now < at + 200 * kMs; now += kBuffer) {
+    out.resize(out.size() + kFrames);
+    player.render(out.data() + out.size() - kFrames, kFrames, now);
+  }
+  const auto tones = find_tones(out, kRate, 100);
+  ASSERT_EQ(tones.size(), 3U);
+  // The device plays sample i at `first` + i samples (plus its own buffer, left out here).
+  const auto latency = [&](std::size_t k) {
+    return static_cast<double>(first - notes[k].start) + (tones[k].begin - kD) * kNsPerSample;
+  };
+  const double late = static_cast<double>(std::max<Nanos>(c.first_ask - kLag, 0));
+  EXPECT_NEAR(latency(0), static_cast<double>(kLag) + late, kNsPerSample * 1.5);
+  const bool taken_back = rest >= StepPlayer::kLongRest + static_cast<Nanos>(late);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR((tones[k].end - tones[k].begin) * kNsPerSample, 100 * kMs + kMs, 0.3 * kMs);
+    if (k > 0) {
+      EXPECT_NEAR(latency(k), static_cast<double>(kLag) + (taken_back ? 0 : late),
+                  kNsPerSample * 1.5);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resumes, StepPlayerOpening,
+                         testing::Combine(testing::Values(OpenCase{"ARequestOwed", kMs / 10},
+                                                          OpenCase{"AFullBuffer", kBuffer},
+                                                          OpenCase{"AtTheLag", kLag},
+                                                          OpenCase{"AboveTheLag", 45 * kMs}),
+                                          testing::Values(20, 31, 63, 257)),
+                         [](const testing::TestParamInfo<std::tuple<OpenCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "Rest" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(StepPlayer, AFullRingRefusesStepsAndKeepsTheOnesItHas) {
   StepPlayer p(kRate, kLag);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -219,10 +220,10 @@ class ServerStream : public AudioDevice {
   PrivateSoundServer server_;
 };
 
-// Opens at the server with the game's buffering, plays the schedule whole and in tune, and
-// does so again after it closed for silence and opened again.
-TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
-  constexpr const char* kHeld = "Buffer Latency: 37000 usec";
+// Opens at the server with the game's buffering, plays the schedule whole and in tune, keeps
+// its stream corked through a silence, and plays again from it.
+TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterASilence) {
+  constexpr const char* kHeld = "Buffer Latency: 41000 usec";
   StderrCapture err(dir_ / "stderr.txt");
   std::string sink_inputs;
   const auto samples = record([&] {
@@ -241,14 +242,18 @@ TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterAReopen) {
       sink_inputs = server_.run("pactl list sink-inputs");
       if (sink_inputs.find(kHeld) != std::string::npos) break;
     }
-    sleep_until(start + 6 * kTick + 2'600'000'000);  // closed meanwhile
+    sleep_until(start + 6 * kTick + 2'600'000'000);
+    const std::string silent = server_.run("pactl list short sink-inputs");
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), '\n'), 1) << silent;  // kept
+    EXPECT_NE(server_.run("pactl list sink-inputs").find("Corked: yes"), std::string::npos);
     start = steady_now() + 2'000'000;
     audio.schedule({start, start + 2 * kTick, 400});
     sleep_until(start + 2 * kTick + 200'000'000);
     audio.close();
   });
   EXPECT_EQ(err.finish(), "");
-  // The server holds 37 ms of the stream (with adjust-latency it would hold about half).
+  // The server holds 33 ms and two requests of the stream (with adjust-latency it would hold
+  // about half).
   EXPECT_NE(sink_inputs.find(kHeld), std::string::npos) << sink_inputs;
 
   const auto tones = audio_test::find_tones(samples, 48000, 480);

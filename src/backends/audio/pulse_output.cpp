@@ -1,6 +1,6 @@
-// The game's own stream at a PulseAudio server, through libpulse's threaded main loop: the
-// loop's thread receives the server's requests and renders in the write callback, straight
-// into libpulse's buffers.
+// The game's own stream at a PulseAudio server (PulseAudio itself or PipeWire's pulse server),
+// through libpulse's threaded main loop: the loop's thread receives the server's requests and
+// renders in the write callback, straight into libpulse's buffers.
 #include <memory>
 
 #include "backends/audio/sound_output.h"
@@ -17,30 +17,47 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
-#include "backends/audio/stderr_gate.h"
 #include "backends/posix/clock.h"
 
 namespace cooldad {
 namespace {
 
-// What the server holds of the stream once it plays, and how much of it plays between two of
-// its requests for more. With early requests the server keeps the whole target for the
-// stream and the sink's own buffer is one request, so a delay of the loop's thread up to about
-// the difference (33 ms) does not empty it. In the server's adjust-latency mode half of the
-// latency would go to the sink, where a stalled client cannot draw on it.
-constexpr std::uint64_t kTargetUsec = 37'000;
+// What the server holds of the stream. Its requests come a granted `minreq` apart (asked for
+// 4 ms; PipeWire raises it to its graph's quantum, 5.33 ms at 256 frames, more in virtual
+// machines); at each the server still holds about `tlength - minreq`, and it plays a request's
+// worth at a time (PipeWire a whole quantum, or silence with less than one). So the loop's
+// thread may be held up for `tlength - 2 minreq` before the stream runs dry: the target keeps
+// that slack whatever the grant. Early requests keep the whole target at the server; in its
+// adjust-latency mode half of it would go to the sink, where a stalled client cannot draw on it.
+constexpr std::uint64_t kSlackUsec = 33'000;
 constexpr std::uint64_t kRequestUsec = 4'000;
-// Each request is rendered as it comes, one request's worth (4 ms); 5 ms more cover the
-// jitter of the requests and a game thread that hands a step over late on a busy machine.
-// In all, from a step's time to the sink: at most 9 + 37 + 4 ms.
-constexpr Nanos kLag = 9'000'000;
+// Each request is rendered as it comes, one request's worth; this much more covers the jitter
+// of the requests and a game thread that hands a step over late on a busy machine. From a
+// step's time to the sink, at most: lag + tlength - minreq = 38 ms + 2 minreq (46 ms through
+// PulseAudio, 48.7 ms through PipeWire at its default quantum).
+constexpr Nanos kJitter = 5'000'000;
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.
 constexpr int kNice = -20;
 
+// With the loop locked: waits until `done()`, or until `good()` no longer holds; true if done.
+template <typename Done, typename Good>
+bool await(pa_threaded_mainloop* loop, Done done, Good good) {
+  for (;;) {
+    if (done()) return true;
+    if (!good()) return false;
+    pa_threaded_mainloop_wait(loop);
+  }
+}
+
+// One stream, kept from the first sound to the exit: corked while the game is silent (an
+// uncorked stream costs a wake-up every request) and uncorked for the next sound, which then
+// plays at once at the latency it had (a new stream takes PipeWire up to 20 ms to link). Only a
+// lost connection makes a new one.
 class PulseOutput final : public SoundOutput {
  public:
   ~PulseOutput() override { shutdown(); }
@@ -48,21 +65,54 @@ class PulseOutput final : public SoundOutput {
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 
-  bool open(int rate, Render render) override;
-  void close() override;
+  bool open(int rate) override;
+  bool play(Render render) override;
+  void pause() override;
+  void close() override { shutdown(); }
+  [[nodiscard]] bool fills_first() const override { return false; }
   [[nodiscard]] std::string driver() const override { return "pulseaudio"; }
   [[nodiscard]] int rate() const override { return rate_; }
-  [[nodiscard]] int buffer_frames() const override { return frames_; }
-  [[nodiscard]] Nanos lag() const override { return kLag; }
+  [[nodiscard]] int buffer_frames() const override { return frames_.load(); }
+  [[nodiscard]] Nanos lag() const override { return lag_.load(); }
+  [[nodiscard]] Nanos latency() const override { return latency_.load(); }
   [[nodiscard]] std::string problem() const override { return problem_; }
 
  private:
-  static void on_context(pa_context* context, void* user);
-  static void on_stream(pa_stream* stream, void* user);
-  static void on_write(pa_stream* stream, std::size_t nbytes, void* user);
-  // A main loop and a context connected to the server, kept from one stream to the next
-  // (an idle connection costs nothing), so that opening again is one round trip.
+  static void on_state(pa_context* /*context*/, void* user) {
+    static_cast<PulseOutput*>(user)->signal();
+  }
+  static void on_stream(pa_stream* /*stream*/, void* user) {
+    static_cast<PulseOutput*>(user)->signal();
+  }
+  static void on_done(pa_stream* /*stream*/, int /*success*/, void* user) {
+    static_cast<PulseOutput*>(user)->signal();
+  }
+  static void on_write(pa_stream* /*stream*/, std::size_t nbytes, void* user) {
+    const Nanos now = steady_nanos();
+    auto* self = static_cast<PulseOutput*>(user);
+    if (self->playing_ && !self->raised_) {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
+      self->raised_ = true;
+    }
+    self->fill(nbytes, now);
+  }
+  // The server changed the buffer (on its own, or with a move to another sink).
+  static void on_changed(pa_stream* /*stream*/, void* user) {
+    static_cast<PulseOutput*>(user)->fit_buffer(false);
+  }
+  void signal() { pa_threaded_mainloop_signal(loop_, 0); }
+  // A main loop and a context connected to the server.
   bool connect();
+  // With the loop locked: a corked stream with the game's buffering, its buffer filled with
+  // silence, so that the first play() goes on at the server's pace at once.
+  bool new_stream();
+  // With the loop locked: asks for the slack's target where the grant falls short of it
+  // (waiting for the answer if `wait`), and takes in what is granted.
+  void fit_buffer(bool wait);
+  // With the loop locked (the loop's thread, or one that holds it): `nbytes` for the server,
+  // rendered while playing, silence while corked.
+  void fill(std::size_t nbytes, Nanos now);
+  [[nodiscard]] bool stream_ready() const;
   // Gives back the stream, the context and the loop.
   void shutdown();
   // Sets problem() from the context's last error and gives everything back.
@@ -71,41 +121,71 @@ class PulseOutput final : public SoundOutput {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
+  pa_sample_spec spec_{};
+  // Guarded by the loop's lock.
   Render render_;
-  bool raised_ = false;  // the loop's thread's priority, once per open
+  bool playing_ = false;
+  bool raised_ = false;      // the loop's thread's priority
+  std::uint32_t asked_ = 0;  // the last target asked for, in bytes
   int rate_ = 0;
-  int frames_ = 0;
+  std::atomic<int> frames_{0};
+  std::atomic<Nanos> lag_{0};
+  std::atomic<Nanos> latency_{0};
   std::string problem_;
 };
 
-void PulseOutput::on_context(pa_context* /*context*/, void* user) {
-  pa_threaded_mainloop_signal(static_cast<PulseOutput*>(user)->loop_, 0);
-}
-
-void PulseOutput::on_stream(pa_stream* /*stream*/, void* user) {
-  pa_threaded_mainloop_signal(static_cast<PulseOutput*>(user)->loop_, 0);
-}
-
-void PulseOutput::on_write(pa_stream* stream, std::size_t nbytes, void* user) {
-  auto* self = static_cast<PulseOutput*>(user);
-  const Nanos now = steady_nanos();
-  if (!self->raised_) {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
-    self->raised_ = true;
-  }
+void PulseOutput::fill(std::size_t nbytes, Nanos now) {
   while (nbytes >= kFrameBytes) {
     void* data = nullptr;
     std::size_t bytes = nbytes;
-    if (pa_stream_begin_write(stream, &data, &bytes) < 0 || data == nullptr) return;
+    if (pa_stream_begin_write(stream_, &data, &bytes) < 0 || data == nullptr) return;
     bytes = std::min(bytes, nbytes) / kFrameBytes * kFrameBytes;
     if (bytes == 0) {
-      pa_stream_cancel_write(stream);
+      pa_stream_cancel_write(stream_);
       return;
     }
-    self->render_(static_cast<float*>(data), static_cast<int>(bytes / kFrameBytes), now);
-    if (pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    auto* samples = static_cast<float*>(data);
+    const auto frames = static_cast<int>(bytes / kFrameBytes);
+    if (playing_) {
+      render_(samples, frames, now);
+    } else {
+      std::fill_n(samples, frames, 0.0F);
+    }
+    if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     nbytes -= bytes;
   }
+}
+
+void PulseOutput::fit_buffer(bool wait) {
+  const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_);
+  if (got == nullptr) return;
+  const auto slack = static_cast<std::uint32_t>(pa_usec_to_bytes(kSlackUsec, &spec_));
+  const std::uint32_t want = slack + 2 * got->minreq;
+  if (got->tlength < want && want != asked_) {
+    // Asked once for each grant: a server that keeps its own sizes is not asked again.
+    asked_ = want;
+    pa_buffer_attr attr = *got;
+    attr.tlength = want;
+    attr.prebuf = static_cast<std::uint32_t>(-1);  // the whole target before it plays
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, &on_done, this)) {
+      if (wait) {
+        await(
+            loop_, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
+            [&] { return stream_ready(); });
+      }
+      pa_operation_unref(op);
+    }
+    got = pa_stream_get_buffer_attr(stream_);
+    if (got == nullptr) return;
+  }
+  frames_ = static_cast<int>(got->minreq / kFrameBytes);
+  lag_ = static_cast<Nanos>(pa_bytes_to_usec(got->minreq, &spec_)) * 1000 + kJitter;
+  latency_ = lag_ + static_cast<Nanos>(pa_bytes_to_usec(got->tlength - got->minreq, &spec_)) * 1000;
+}
+
+bool PulseOutput::stream_ready() const {
+  return pa_context_get_state(context_) == PA_CONTEXT_READY && stream_ != nullptr &&
+         pa_stream_get_state(stream_) == PA_STREAM_READY;
 }
 
 bool PulseOutput::fail(const char* what) {
@@ -118,6 +198,7 @@ bool PulseOutput::fail(const char* what) {
 bool PulseOutput::connect() {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) return fail("no main loop");
+  raised_ = false;
   pa_threaded_mainloop_set_name(loop_, "PulseOutput");
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "cooldad");
@@ -126,89 +207,100 @@ bool PulseOutput::connect() {
   context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "cooldad", props);
   pa_proplist_free(props);
   if (context_ == nullptr) return fail("no sound server context");
-  pa_context_set_state_callback(context_, &on_context, this);
+  pa_context_set_state_callback(context_, &on_state, this);
   if (pa_threaded_mainloop_start(loop_) < 0) return fail("no main loop thread");
   pa_threaded_mainloop_lock(loop_);
-  bool ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-  while (ok) {
-    const pa_context_state_t state = pa_context_get_state(context_);
-    if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-      ok = false;
-    } else {
-      pa_threaded_mainloop_wait(loop_);
-    }
-  }
+  const bool ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+                  await(
+                      loop_, [&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; },
+                      [&] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); });
   pa_threaded_mainloop_unlock(loop_);
   return ok || fail("no sound server");
 }
 
-bool PulseOutput::open(int rate, Render render) {
-  close();
-  if (rate_ == 0) rate_ = rate;
-  render_ = std::move(render);
-  raised_ = false;
-  const StderrMuted muted;  // libpulse reports some failures on stderr
-  if (loop_ != nullptr) {
-    // A connection that was lost since the last stream is made afresh.
-    pa_threaded_mainloop_lock(loop_);
-    const bool ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
-    pa_threaded_mainloop_unlock(loop_);
-    if (!ready) shutdown();
+bool PulseOutput::new_stream() {
+  stream_ = pa_stream_new(context_, "cooldad", &spec_, nullptr);
+  if (stream_ == nullptr) return false;
+  pa_stream_set_state_callback(stream_, &on_stream, this);
+  pa_stream_set_write_callback(stream_, &on_write, this);
+  pa_stream_set_buffer_attr_callback(stream_, &on_changed, this);
+  pa_stream_set_moved_callback(stream_, &on_changed, this);
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength =
+      static_cast<std::uint32_t>(pa_usec_to_bytes(kSlackUsec + 2 * kRequestUsec, &spec_));
+  attr.prebuf = static_cast<std::uint32_t>(-1);  // the whole target before it plays
+  attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec_));
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  asked_ = 0;
+  playing_ = false;
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
+      !await(
+          loop_, [&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
+          [&] { return PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)); })) {
+    return false;
   }
-  if (loop_ == nullptr && !connect()) return false;
+  fit_buffer(true);
+  const std::size_t asked = pa_stream_writable_size(stream_);
+  if (asked != static_cast<std::size_t>(-1)) fill(asked, steady_nanos());
+  return true;
+}
 
+bool PulseOutput::open(int rate) {
+  if (rate_ == 0) rate_ = rate;
+  spec_ = {PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), 1};
+  if (loop_ == nullptr && !connect()) return false;
   pa_threaded_mainloop_lock(loop_);
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), 1};
-  stream_ = pa_stream_new(context_, "cooldad", &spec, nullptr);
-  bool ok = stream_ != nullptr;
-  if (ok) {
-    pa_stream_set_state_callback(stream_, &on_stream, this);
-    pa_stream_set_write_callback(stream_, &on_write, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetUsec, &spec));
-    attr.prebuf = static_cast<std::uint32_t>(-1);  // the whole target before it plays
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
-    attr.fragsize = static_cast<std::uint32_t>(-1);
-    ok = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_EARLY_REQUESTS, nullptr,
-                                    nullptr) >= 0;
-  }
-  while (ok) {
-    const pa_stream_state_t state = pa_stream_get_state(stream_);
-    if (state == PA_STREAM_READY) break;
-    if (!PA_STREAM_IS_GOOD(state)) {
-      ok = false;
-    } else {
-      pa_threaded_mainloop_wait(loop_);
-    }
-  }
-  if (ok) {
-    if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_); got != nullptr) {
-      frames_ = static_cast<int>(got->minreq / kFrameBytes);
-    }
-  }
+  const bool ok = new_stream();
   pa_threaded_mainloop_unlock(loop_);
   return ok || fail("no stream at the sound server");
 }
 
-void PulseOutput::close() {
+bool PulseOutput::play(Render render) {
+  if (loop_ != nullptr) {
+    // A connection lost while the game was silent is made afresh.
+    pa_threaded_mainloop_lock(loop_);
+    const bool ready = stream_ready();
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ready) shutdown();
+  }
+  if (loop_ == nullptr && !open(rate_)) return false;
+  pa_threaded_mainloop_lock(loop_);
+  render_ = std::move(render);
+  playing_ = true;
+  if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+  // What the server asked for while corked, if anything, is owed: the first render anchors.
+  const std::size_t owed = pa_stream_writable_size(stream_);
+  if (owed != static_cast<std::size_t>(-1)) fill(owed, steady_nanos());
+  pa_threaded_mainloop_unlock(loop_);
+  return true;
+}
+
+void PulseOutput::pause() {
   if (loop_ == nullptr) return;
   pa_threaded_mainloop_lock(loop_);
+  playing_ = false;
   if (stream_ != nullptr) {
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
   }
   pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseOutput::shutdown() {
   if (loop_ == nullptr) return;
-  close();
   pa_threaded_mainloop_lock(loop_);
+  playing_ = false;
+  if (stream_ != nullptr) {
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_buffer_attr_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
   if (context_ != nullptr) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);

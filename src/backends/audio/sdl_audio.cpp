@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "backends/audio/library_logs.h"
 #include "backends/audio/sound_output.h"
-#include "backends/audio/stderr_gate.h"
 #include "backends/audio/step_player.h"
 #include "backends/posix/clock.h"
 
@@ -27,16 +27,15 @@ constexpr int kWantRate = 48000;
 // built without libpulse), libpulse is asked for this latency (its PULSE_LATENCY_MSEC,
 // unless the user set it).
 constexpr const char* kServerLatencyMs = "40";
-// From a step's time to the render of its first sample, at most (each output has its own:
-// sound_output.h). Through a sound server its buffer and its sink's come on top: at most
-// 50 ms in all.
+// Steps that ended this long ago are past while the device is away (each output has its own
+// lag, sound_output.h, about this much).
 constexpr Nanos kLag = 10'000'000;
 // The device thread's priority, inherited by the output's threads: a busy machine must not
 // keep the sound server's requests waiting.
 constexpr int kNice = -10;
-// How long the device stays open after the last step. An open device costs its thread a
-// wake-up every buffer (about 1 % of a core through a sound server); closing it saves that.
-constexpr Nanos kIdleClose = 2'000'000'000;
+// How long the device keeps playing after the last step. A playing device costs its thread a
+// wake-up every buffer (about 1 % of a core through a sound server); pausing it saves that.
+constexpr Nanos kIdlePause = 2'000'000'000;
 
 // Signals go to the game's thread, never to the device's or to the threads the sound
 // libraries start from it.
@@ -87,13 +86,13 @@ struct SdlAudio::Impl {
   std::string driver;
   int rate = 0;
   int frames = 0;
+  Nanos lag = 0;
+  Nanos latency = 0;
   std::atomic<Nanos> last_render{0};
 
   // The output's thread.
   void render(float* out, int n, Nanos now) {
     last_render.store(now, std::memory_order_relaxed);
-    // The first open may have got another rate; nothing else renders meanwhile.
-    if (const int r = output->rate(); r != player.rate()) player.set_rate(r);
     player.render(out, n, now);
   }
   SoundOutput::Render renderer() {
@@ -102,9 +101,12 @@ struct SdlAudio::Impl {
 
   void run();
   bool start();
-  bool open(bool first);
+  bool open();
+  // Has the output play again after a silence; false if it is gone.
+  bool resume();
   void keep();
-  void close_device();
+  // Pauses the output once the last tone has faded (or closes it, at the exit).
+  void quiet_device(bool close);
   void set_driver() {
     const std::lock_guard<std::mutex> lock(mutex);
     driver = output->driver();
@@ -119,40 +121,56 @@ struct SdlAudio::Impl {
   [[nodiscard]] std::string stuck_reason() const;
 };
 
-bool SdlAudio::Impl::open(bool first) {
+bool SdlAudio::Impl::open() {
   {
     const std::lock_guard<std::mutex> lock(mutex);
     phase = Phase::opening;
-    live = true;  // from here on the output may render
     changed.notify_all();
   }
-  player.set_lag(output->lag());
-  player.restart_clock();
-  const bool ok = output->open(kWantRate, renderer());
-  const std::lock_guard<std::mutex> lock(mutex);
-  driver = output->driver();
-  if (!ok) {
-    live = false;
-    return false;
+  const bool ok = output->open(kWantRate);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    driver = output->driver();
+    if (!ok) return false;
+    rate = output->rate();
+    frames = output->buffer_frames();
   }
-  rate = output->rate();
-  frames = output->buffer_frames();
-  phase = Phase::open;
-  // The first tone is usually not far off: stay open a while.
-  if (first) last_end = std::max(last_end, steady_nanos());
-  changed.notify_all();
+  // Nothing renders yet: the player takes the device's rate before the first buffer.
+  if (output->rate() != player.rate()) player.set_rate(output->rate());
+  if (!resume()) return false;
+  const std::lock_guard<std::mutex> lock(mutex);
+  // The first tone is usually not far off: keep playing a while.
+  last_end = std::max(last_end, steady_nanos());
   return true;
+}
+
+bool SdlAudio::Impl::resume() {
+  player.set_lag(output->lag());
+  player.restart_clock(output->fills_first());
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    live = true;  // from here on the output may render
+  }
+  const bool ok = output->play(renderer());
+  const std::lock_guard<std::mutex> lock(mutex);
+  live = ok;
+  lag = output->lag();
+  latency = output->latency();
+  frames = output->buffer_frames();
+  if (ok) phase = Phase::open;
+  changed.notify_all();
+  return ok;
 }
 
 // The game's own stream where a sound server answers, SDL's audio for everything else.
 bool SdlAudio::Impl::start() {
   if (output != nullptr) {
     set_driver();
-    if (open(true)) return true;
+    if (open()) return true;
     output.reset();
   }
   output = make_sdl_output(skip_server_in_sdl);
-  if (open(true)) return true;
+  if (open()) return true;
   fail(output->problem());
   return false;
 }
@@ -164,7 +182,7 @@ void SdlAudio::Impl::run() {
   // thread further where it can.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
   if (start()) keep();
-  close_device();
+  quiet_device(true);
   output.reset();
   const std::lock_guard<std::mutex> lock(mutex);
   phase = Phase::done;  // a failure stays in `problem`
@@ -172,18 +190,23 @@ void SdlAudio::Impl::run() {
   changed.notify_all();
 }
 
-void SdlAudio::Impl::close_device() {
+void SdlAudio::Impl::quiet_device(bool close) {
   if (output == nullptr) return;
+  bool was_live = false;
   {
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!live) return;
+    was_live = live;
   }
-  if (!player.idle()) {
+  if (was_live && !player.idle()) {
     // One more buffer lets the tone fade instead of breaking off with a click.
     std::this_thread::sleep_for(std::chrono::microseconds(
         static_cast<std::int64_t>(output->buffer_frames()) * 1'500'000 / output->rate()));
   }
-  output->close();
+  if (close) {
+    output->close();
+  } else {
+    output->pause();
+  }
   const std::lock_guard<std::mutex> lock(mutex);
   live = false;
 }
@@ -199,7 +222,7 @@ void SdlAudio::Impl::keep() {
       }
       want_open = false;
       lock.unlock();
-      const bool ok = open(false);
+      const bool ok = resume();
       lock.lock();
       if (!ok) {
         lock.unlock();
@@ -209,14 +232,14 @@ void SdlAudio::Impl::keep() {
       retry = 50'000'000;
       continue;
     }
-    const Nanos due = last_end + player.lag() + kIdleClose;
+    const Nanos due = last_end + player.lag() + kIdlePause;
     const Nanos now = steady_nanos();
     if (now < due) {
       wake.wait_for(lock, std::chrono::nanoseconds(due - now));
     } else if (player.idle()) {
       phase = Phase::closing;  // a step scheduled meanwhile asks for the next open
       lock.unlock();
-      close_device();
+      quiet_device(false);
       lock.lock();
       if (phase == Phase::closing) phase = Phase::closed;
     } else {
@@ -264,6 +287,7 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
     setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);  // NOLINT(concurrency-mt-unsafe)
   }
   d.server = pulse_server();
+  quiet_sound_libraries();
   d.last_end = steady_nanos();
   std::thread([state = impl_] { state->run(); }).detach();
 }
@@ -303,8 +327,13 @@ std::string SdlAudio::driver() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->driver;
 }
-Nanos SdlAudio::lag() {
-  return kLag;
+Nanos SdlAudio::lag() const {
+  const std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->lag;
+}
+Nanos SdlAudio::latency() const {
+  const std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->latency;
 }
 
 void SdlAudio::schedule(const SoundStep& step) {
@@ -343,8 +372,6 @@ void SdlAudio::close() {
   const bool ended =
       d.changed.wait_for(lock, kCloseWait, [&] { return d.phase == Impl::Phase::done; });
   if (!ended && d.problem.empty()) d.problem = d.stuck_reason();
-  lock.unlock();
-  StderrGate::get().release();
 }
 
 }  // namespace cooldad

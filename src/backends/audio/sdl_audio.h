@@ -48,8 +48,11 @@ class SdlAudio final : public Speaker {
   [[nodiscard]] int rate() const;
   [[nodiscard]] int buffer_frames() const;
   [[nodiscard]] std::string driver() const;
-  // From a step's time to its first sample leaving for the device, at most.
-  [[nodiscard]] static Nanos lag();
+  // From a step's time to its first sample leaving for the device, at most, as opened (0
+  // before).
+  [[nodiscard]] Nanos lag() const;
+  // From a step's time to the sink, as opened (0 before).
+  [[nodiscard]] Nanos latency() const;
 
  private:
   struct Impl;

@@ -1,6 +1,6 @@
 // Where the rendered sound goes: a sound server's stream (PulseOutput) or SDL's audio
-// (SdlOutput). The audio device's thread opens and closes an output; the output calls
-// `render` from a thread of its own whenever it wants more.
+// (SdlOutput). The audio device's thread opens, plays, pauses and closes an output; while it
+// plays, the output calls `render` from a thread of its own whenever it wants more.
 #pragma once
 
 #include <functional>
@@ -21,13 +21,21 @@ class SoundOutput {
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
-  // Opens at `rate` (the first open may get another rate; later ones keep the first) and
-  // starts asking for sound at once. False, with problem() set, if there is no output.
-  virtual bool open(int rate, Render render) = 0;
+  // Opens at about `rate` without asking for sound yet; rate(), buffer_frames() and lag() are
+  // the device's from then on. False, with problem() set, if there is no output.
+  virtual bool open(int rate) = 0;
+  // Starts asking for sound, first after open() and again after pause(); the rate stays the
+  // one open() found. False, with problem() set, if the device is gone for good.
+  virtual bool play(Render render) = 0;
   // Stops asking (render is not running and is not called again once this returns) and
-  // gives the device back. Opening again is allowed.
+  // keeps what makes play() quick and costs nothing while silent.
+  virtual void pause() = 0;
+  // Pauses and gives the device back.
   virtual void close() = 0;
 
+  // True if the first asks after play() come back to back until the device's own buffer
+  // is full (a freshly opened device); false if they come at the device's pace at once.
+  [[nodiscard]] virtual bool fills_first() const = 0;
   // The driver's name (empty before SDL's first open).
   [[nodiscard]] virtual std::string driver() const = 0;
   // As opened: samples a second, and frames the output asks for at a time.
@@ -36,7 +44,9 @@ class SoundOutput {
   // From a step's time to the render of its first sample: what the output asks for at a time
   // and the jitter of its asks, so that a step handed over by its start is there in time.
   [[nodiscard]] virtual Nanos lag() const = 0;
-  // Why the last open failed.
+  // From a step's time to the sink: the lag and what the device holds after a render.
+  [[nodiscard]] virtual Nanos latency() const = 0;
+  // Why the last open or play failed.
   [[nodiscard]] virtual std::string problem() const = 0;
 };
 

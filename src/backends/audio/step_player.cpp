@@ -8,8 +8,6 @@ namespace cooldad {
 
 namespace {
 
-// How late a tone that began while the device opened may start, rather than lose its start.
-constexpr Nanos kCatchUp = 30'000'000;
 // The longest a device may take to fill its buffer before its pace shows.
 constexpr Nanos kMaxWarmUp = 200'000'000;
 // Pace changes smaller than this are left alone: the earliest asks of a window wander by a
@@ -49,8 +47,8 @@ void StepPlayer::stop() {
   any_pushed_ = false;
 }
 
-void StepPlayer::restart_clock() {
-  restart_.store(true, std::memory_order_release);
+void StepPlayer::restart_clock(bool fills_first) {
+  restart_.store(fills_first ? Restart::after_fill : Restart::at_once, std::memory_order_release);
 }
 
 void StepPlayer::drop_ended(Nanos before) {
@@ -96,14 +94,35 @@ double StepPlayer::position(Nanos t) const {
   return (static_cast<double>(t - cursor_) - cursor_frac_) / ns_per_sample_;
 }
 
+void StepPlayer::anchor(Nanos now) {
+  warming_ = false;
+  last_ask_ = now;
+  cursor_ = now - lag_;
+  cursor_frac_ = 0.0;
+  played_ = 0.0;
+  have_reference_ = false;
+  window_min_ = std::numeric_limits<double>::infinity();
+  window_end_ = kWindow;
+  pending_ = 0;
+  late_ = 0;
+  quiet_ = 0.0;
+  if (const Slot* next = front();
+      next != nullptr && next->step.start < cursor_ && next->step.start >= cursor_ - kCatchUp) {
+    late_ = cursor_ - next->step.start;
+    cursor_ = next->step.start;
+  }
+}
+
 bool StepPlayer::follow_clock(Nanos now, int n) {
   const double span = n * ns_per_sample_;
-  if (restart_.exchange(false, std::memory_order_acq_rel) ||
-      (!warming_ && now - lag_ - cursor_ > kMaxLate)) {
+  const Restart restart = restart_.exchange(Restart::none, std::memory_order_acq_rel);
+  if (restart != Restart::none || (!warming_ && now - lag_ - cursor_ > kMaxLate)) {
     warming_ = true;
     warm_start_ = now;
     last_ask_ = now;
-    return false;
+    if (restart != Restart::at_once) return false;
+    anchor(now);
+    return true;
   }
   if (warming_) {
     // A device that has just opened (or fell far behind) asks for buffers back to back
@@ -112,21 +131,7 @@ bool StepPlayer::follow_clock(Nanos now, int n) {
         static_cast<double>(now - last_ask_) >= span / 2 || now - warm_start_ >= kMaxWarmUp;
     last_ask_ = now;
     if (!paced) return false;
-    warming_ = false;
-    cursor_ = now - lag_;
-    cursor_frac_ = 0.0;
-    played_ = 0.0;
-    have_reference_ = false;
-    window_min_ = std::numeric_limits<double>::infinity();
-    window_end_ = kWindow;
-    pending_ = 0;
-    // A tone that began while the device opened plays whole, a little late, and the
-    // latency comes back in the next silence.
-    if (const Slot* next = front();
-        next != nullptr && next->step.start < cursor_ && next->step.start >= cursor_ - kCatchUp) {
-      pending_ = cursor_ - next->step.start;
-      cursor_ = next->step.start;
-    }
+    anchor(now);
     return true;
   }
   // Asks that come back to back refill the device's buffer (after an underrun): only asks
@@ -164,9 +169,22 @@ void StepPlayer::hold_at_horizon(Nanos now) {
 }
 
 void StepPlayer::correct(int n) {
-  if (pending_ == 0) return;
   const double span = n * ns_per_sample_;
   const Slot* next = front();
+  if (late_ > 0 && synth_.silent()) {
+    // In a long rest only: after it, or with the next tone far enough ahead that the rest
+    // stays long.
+    const bool long_rest =
+        next == nullptr ? quiet_ >= static_cast<double>(kLongRest)
+                        : next->step.start - cursor_ > late_ + static_cast<Nanos>(span) &&
+                              quiet_ + static_cast<double>(next->step.start - cursor_ - late_) >=
+                                  static_cast<double>(kLongRest);
+    if (long_rest) {
+      cursor_ += late_;
+      late_ = 0;
+    }
+  }
+  if (pending_ == 0) return;
   const bool quiet =
       synth_.silent() &&
       (next == nullptr ||
@@ -189,6 +207,7 @@ void StepPlayer::render(float* out, int n, Nanos now) {
     return;
   }
   int i = 0;
+  bool sounded = !synth_.silent();
   while (i < n) {
     const Slot* slot = front();
     while (slot != nullptr && position(slot->step.end) <= i) {
@@ -204,8 +223,10 @@ void StepPlayer::render(float* out, int n, Nanos now) {
     const double until = sounding ? position(slot->step.end) : start;
     const int j = std::clamp(static_cast<int>(std::ceil(until)), i + 1, n);
     synth_.render(out + i, j - i, sounding ? slot->step.freq : 0);
+    sounded = sounded || sounding;
     i = j;
   }
+  quiet_ = sounded || !synth_.silent() ? 0.0 : quiet_ + n * ns_per_sample_;
   played_ += n * ns_per_sample_;
   const double advance = cursor_frac_ + n * ns_per_sample_;
   const double whole = std::floor(advance);
