@@ -56,11 +56,13 @@ TEST(DropoutCheck, AWholeRecordingHasNoFindings) {
   EXPECT_LT(r.worst_length_ms, 1.5);  // the 1-ms fade
 }
 
+enum class Cut : std::uint8_t { zeros, drop, insert };
+
 struct Fault {
   const char* name;
   double at_ms;   // from the first tone's onset in the recording
-  double for_ms;  // zeros put in, or samples dropped (a phase jump)
-  bool drop;      // the samples are cut out instead of zeroed
+  double for_ms;  // zeros put in over the samples, samples cut out, or zeros put in between
+  Cut cut;
   const char* want;
 };
 
@@ -68,51 +70,92 @@ void PrintTo(const Fault& f, std::ostream* os) {
   *os << f.name;
 }
 
+// The samples with `for_ms` at `at_ms` (from the first onset) zeroed, cut out or put in.
+std::vector<std::int16_t> cut(std::vector<std::int16_t> samples, double at_ms, double for_ms,
+                              Cut how) {
+  std::size_t first = 0;
+  while (std::abs(samples[first]) <= 1000) ++first;
+  const auto at =
+      static_cast<std::ptrdiff_t>(first) + static_cast<std::ptrdiff_t>(at_ms * kRate / 1000);
+  const auto n = static_cast<std::ptrdiff_t>(for_ms * kRate / 1000);
+  switch (how) {
+    case Cut::zeros:
+      std::fill_n(samples.begin() + at, n, 0);
+      break;
+    case Cut::drop:
+      samples.erase(samples.begin() + at, samples.begin() + at + n);
+      break;
+    case Cut::insert:
+      samples.insert(samples.begin() + at, static_cast<std::size_t>(n), 0);
+      break;
+  }
+  return samples;
+}
+
 class DropoutFaults : public testing::TestWithParam<Fault> {};
 
 TEST_P(DropoutFaults, AreFound) {
   const Fault& f = GetParam();
-  std::vector<std::int16_t> samples = record(schedule());
-  std::size_t first = 0;
-  while (std::abs(samples[first]) <= 1000) ++first;
-  const auto at = first + static_cast<std::size_t>(f.at_ms * kRate / 1000);
-  const auto n = static_cast<std::size_t>(f.for_ms * kRate / 1000);
-  if (f.drop) {
-    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                  samples.begin() + static_cast<std::ptrdiff_t>(at + n));
-  } else {
-    std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, 0);
-  }
-  const Report r = analyse(samples, kRate, schedule());
-  EXPECT_NE(whats(r).find(f.want), std::string::npos) << whats(r);
+  const Report r = analyse(cut(record(schedule()), f.at_ms, f.for_ms, f.cut), kRate, schedule());
+  EXPECT_EQ(whats(r), f.want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, DropoutFaults,
-                         testing::Values(Fault{"ZerosInAHeldTone", 900, 4.4, false, "break"},
-                                         Fault{"ZerosInTheSweep", 80, 2, false, "break"},
-                                         Fault{"APhaseJumpInAHeldTone", 1000, 3, true, "break"},
-                                         Fault{"ANoteCutShort", 2250, 40, false, "length"},
-                                         Fault{"ALateStartAfterASilence", 1795, 8, true, "onset"}),
-                         [](const testing::TestParamInfo<Fault>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, DropoutFaults,
+    testing::Values(Fault{"ZerosInAHeldTone", 900, 4.4, Cut::zeros, "break "},
+                    Fault{"ZerosInTheSweep", 80, 2, Cut::zeros, "break "},
+                    Fault{"APhaseJumpInANote", 2150, 2, Cut::drop, "break "},
+                    // The server played silence and went on: nothing lost, the tone longer,
+                    // and what follows as much later.
+                    Fault{"SilenceInsertedInAHeldTone", 900, 5.3, Cut::insert, "stretch "},
+                    Fault{"ANoteCutShort", 2250, 40, Cut::zeros, "length "},
+                    // Every later note earlier: a step of the latency outside a long rest.
+                    Fault{"ALatencyStepBetweenNotes", 2031, 8, Cut::drop, "step "},
+                    // The tone that began while the device opened (the first) played late;
+                    // its delay is taken back in the first long rest, once.
+                    Fault{"TheStartsDelayTakenBackInALongRest", 300, 20, Cut::drop, ""}),
+    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
-// After the device opens again its latency may differ by a few ms; the notes that follow are
-// looked for at that latency, not mistaken for the tail of the note before.
-TEST(DropoutCheck, NotesAfterAReopenAreFoundAtTheNewLatency) {
-  const std::vector<SoundStep> steps = {{kT0, kT0 + 100 * kMs, 330},
-                                        {kT0 + 2500 * kMs, kT0 + 2700 * kMs, 294},
-                                        {kT0 + 2712 * kMs, kT0 + 2900 * kMs, 262},
-                                        {kT0 + 2912 * kMs, kT0 + 3100 * kMs, 294}};
+// The same delay taken back twice is a fault the second time.
+TEST(DropoutCheck, OnlyOneStepBackAfterTheStart) {
+  const auto samples = cut(cut(record(schedule()), 300, 20, Cut::drop), 1650, 10, Cut::drop);
+  EXPECT_EQ(whats(analyse(samples, kRate, schedule())), "step ");
+}
+
+// After a pause the first note may come late, and the old player took the delay back in the
+// next rest, shorter than half the rest between the notes that follow: each note is still
+// found in its turn, the step reported as one, and no note broken or off its length.
+TEST(DropoutCheck, ALatencyStepAfterAPauseIsAStepNotBreaks) {
+  std::vector<SoundStep> steps = {{kT0, kT0 + 100 * kMs, 330}};
+  for (int k = 0; k < 8; ++k) {
+    const Nanos at = kT0 + 2500 * kMs + k * 254 * kMs;
+    steps.push_back({at, at + 223 * kMs, 330 + k * 10});
+  }
   std::vector<std::int16_t> samples = record(steps);
-  // 8 ms more latency from the reopen on: silence put in before the second note.
-  const auto at = static_cast<std::ptrdiff_t>(kRate * 2.4);
-  samples.insert(samples.begin() + at, static_cast<std::size_t>(kRate * 8 / 1000), 0);
+  // 16 ms late after the pause, then 21 ms earlier from the second note on.
+  samples = cut(samples, 2400, 16, Cut::insert);
+  samples = cut(samples, 2500 + 16 + 223 + 10, 21, Cut::drop);
   const Report r = analyse(samples, kRate, steps);
-  EXPECT_EQ(whats(r), "");
-  EXPECT_EQ(r.tones, 4);
-  EXPECT_NEAR(r.worst_reopen_ms, 8, 0.5);
-  EXPECT_LT(r.worst_onset_ms, 1);
+  EXPECT_EQ(whats(r), "resume step ");
+  EXPECT_EQ(r.breaks, 0);
+  EXPECT_EQ(r.off_length, 0);
+  ASSERT_EQ(r.steps.size(), 2U);
+  EXPECT_NEAR(r.steps[0].size, 16, 0.5);
+  EXPECT_NEAR(r.steps[1].size, -21, 0.5);
+  EXPECT_NEAR(r.worst_resume_ms, 16, 0.5);
+}
+
+// A gap the game left in a sweep's schedule (it handed the next tone over late) is told apart
+// from a break: the recording follows the schedule.
+TEST(DropoutCheck, AGapInASweepsScheduleIsTheGamesOwn) {
+  std::vector<SoundStep> steps = schedule();
+  for (std::size_t k = 1; k < 3; ++k) {
+    steps[k].start += 3 * kMs;
+    steps[k].end += 3 * kMs;
+  }
+  const Report r = analyse(record(steps), kRate, steps);
+  EXPECT_EQ(whats(r), "late ");
+  EXPECT_EQ(r.late, 1);
 }
 
 // A device whose clock runs fast plays more samples per second of the game's clock; the game
@@ -139,7 +182,7 @@ TEST(DropoutCheck, TakesTheDevicesClockFromTheOnsetsUpToALimit) {
     }
     Limits at_nominal;
     at_nominal.clock_ppm = 0;
-    EXPECT_NE(whats(analyse(fast, kRate, steps, at_nominal)).find("onset"), std::string::npos);
+    EXPECT_NE(whats(analyse(fast, kRate, steps, at_nominal)).find("step"), std::string::npos);
     const Report r = analyse(fast, kRate, steps);
     EXPECT_EQ(r.tones, 40);
     if (c.within) {

@@ -3,10 +3,11 @@
 # one busy loop per core, the sink's monitor is recorded, and every tone in the recording is
 # checked against the sound queue's schedule: onset, length, frequency, no break inside; and
 # the server's stream must never have run dry.
-#   tools/dropout.sh [N] [--stall MS] [--no-load] [--server pulseaudio|pipewire]
+#   tools/dropout.sh [N] [--stall MS] [--no-load] [--server pulseaudio|pipewire] [--quantum Q]
 # N plays (default 1); --stall also holds the sound output's thread up for MS ms every 400 ms;
 # --server pipewire plays through PipeWire's pulse server (with its session manager and a
-# session bus of its own) instead of PulseAudio.
+# session bus of its own) instead of PulseAudio; --quantum forces PipeWire's graph to Q frames
+# a cycle (virtual machines often run at 1024).
 # Needs the dropout_play target of the build directory $BUILD (default build-test) and
 # tools/setup.sh dropout. The load is one busy loop per core, whatever JOBS is.
 # Exit status 1 if any play had a finding.
@@ -16,11 +17,13 @@ plays=1
 stall=0
 load=1
 server=pulseaudio
+quantum=
 while (($#)); do
   case "$1" in
     --stall) stall="$2"; shift 2 ;;
     --no-load) load=0; shift ;;
     --server) server="$2"; shift 2 ;;
+    --quantum) quantum="$2"; shift 2 ;;
     *) plays="$1"; shift ;;
   esac
 done
@@ -79,6 +82,7 @@ fi
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 pactl info >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
 if [ "$server" = pipewire ]; then
+  [ -z "$quantum" ] || pw-metadata -n settings 0 clock.force-quantum "$quantum" >/dev/null
   pactl load-module module-null-sink sink_name=tap rate=48000 channels=1 >/dev/null
   for _ in $(seq 100); do pactl list short sinks | grep -q tap && break; sleep 0.05; done
 fi
@@ -122,7 +126,7 @@ for n in $(seq "$plays"); do
   sleep 0.3
   kill -INT "$recorder"
   wait "$recorder" 2>/dev/null || true
-  echo "== play $n of $plays (${seconds} s, $server, load $load, stall ${stall} ms)"
+  echo "== play $n of $plays (${seconds} s, $server${quantum:+ at quantum $quantum}, load $load, stall ${stall} ms)"
   latency=$(grep -m1 "Buffer" "$dir/latency$n.txt" || true)
   [ -n "$latency" ] && echo "server: $latency"
   if ! out=$("$player" check "$dir/schedule$n.txt" "$wav"); then failed=1; fi

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "backends/audio/sdl_audio.h"
 #include "dropout/dropout_analysis.h"
 #include "game/run.h"
-#include "backends/audio/sdl_audio.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ class Player final : public cooldad::Platform {
       // sounds.
       Nanos end = now();
       for (const SoundStep& s : log_) end = std::max(end, s.end);
-      sleep_until(end + cooldad::SdlAudio::lag() + 100 * kMs);
+      sleep_until(end + audio_.lag() + 100 * kMs);
       for (const char c : answers_.front()) keys_.push_back(Key::chr(c));
       keys_.push_back({KeyKind::enter});
       answers_.pop_front();
@@ -102,7 +102,7 @@ class Player final : public cooldad::Platform {
   void finish() {
     Nanos end = now();
     for (const SoundStep& s : log_) end = std::max(end, s.end);
-    sleep_until(end + cooldad::SdlAudio::lag() + 300 * kMs);
+    sleep_until(end + audio_.lag() + 300 * kMs);
     audio_.close();
   }
   [[nodiscard]] const std::vector<SoundStep>& log() const { return log_; }
@@ -110,7 +110,8 @@ class Player final : public cooldad::Platform {
   [[nodiscard]] std::string describe() const {
     return audio_.driver() + ", " + std::to_string(audio_.rate()) + " Hz, " +
            std::to_string(audio_.buffer_frames()) + " frames, lag " +
-           std::to_string(cooldad::SdlAudio::lag() / kMs) + " ms";
+           std::to_string(static_cast<double>(audio_.lag()) / 1e6) + " ms, latency to the sink " +
+           std::to_string(static_cast<double>(audio_.latency()) / 1e6) + " ms";
   }
 
  private:
@@ -243,10 +244,13 @@ int check(const std::string& schedule_file, const std::string& wav) {
   for (SoundStep s; in >> s.start >> s.end >> s.freq;) schedule.push_back(s);
   const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
   std::printf(
-      "tones %d, breaks %d, off their length %d, worst onset %.1f ms, worst length %.1f ms, "
-      "reopened %.1f ms off, device clock %+.0f ppm\n",
-      report.tones, report.breaks, report.off_length, report.worst_onset_ms, report.worst_length_ms,
-      report.worst_reopen_ms, report.clock_ppm);
+      "tones %d, breaks %d, off their length %d, late in the schedule %d, worst onset %.1f ms, "
+      "worst length %.1f ms, first tone after a pause %.1f ms off, device clock %+.0f ppm\n",
+      report.tones, report.breaks, report.off_length, report.late, report.worst_onset_ms,
+      report.worst_length_ms, report.worst_resume_ms, report.clock_ppm);
+  for (const auto& f : report.steps) {
+    std::printf("  latency step at %8.1f ms: %+.1f ms\n", f.at_ms, f.size);
+  }
   for (const auto& f : report.findings) {
     std::printf("  %-9s at %8.1f ms: %.1f\n", f.what.c_str(), f.at_ms, f.size);
   }
