@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/console_observer.h"
@@ -43,7 +44,7 @@ TEST_F(SoundTest, FourOneTickTonesInARow) {
 }
 
 TEST_F(SoundTest, SweepIsBackToBackAndReturnsAPeriodBeforeItsNextToLastTone) {
-  tone_sweep(sound, 37, 110);
+  sound.sweep(37, 110);
   const auto& log = sim.sound_log();
   ASSERT_EQ(log.size(), 74U);
   for (std::size_t i = 0; i < log.size(); ++i) {
@@ -54,6 +55,25 @@ TEST_F(SoundTest, SweepIsBackToBackAndReturnsAPeriodBeforeItsNextToLastTone) {
     }
   }
   EXPECT_NEAR(ms(log[72].start - sim.now()), kPeriodMs, 0.001);
+}
+
+// A game thread that wakes late every time (a busy machine) leaves no gap in a sweep: its
+// tones stay back to back, on the schedule of the first.
+TEST(SoundHeldUp, ASweepStaysBackToBack) {
+  class LateMachine final : public SimPlatform {
+   public:
+    using SimPlatform::SimPlatform;
+    void wait(std::optional<Nanos> deadline) override {
+      SimPlatform::wait(deadline ? std::optional<Nanos>(*deadline + 80'000'000) : deadline);
+    }
+  };
+  LateMachine sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
+  Console con{sim};
+  Sound sound{con};
+  sound.sweep(37, 60);
+  const auto& log = sim.sound_log();
+  ASSERT_EQ(log.size(), 24U);
+  for (std::size_t i = 1; i < log.size(); ++i) EXPECT_EQ(log[i].start, log[i - 1].end) << i;
 }
 
 TEST_F(SoundTest, InvalidTonesAreIllegal) {
@@ -214,7 +234,7 @@ TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
   };
   const std::vector<Case> cases = {
       {"a tone", [](Sound& s) { s.tone(60, 20); }, Kind::tone, 60, 0, 0},
-      {"a rising sweep", [](Sound& s) { tone_sweep(s, 37, 110); }, Kind::sweep, 37, 110, 0},
+      {"a rising sweep", [](Sound& s) { s.sweep(37, 110); }, Kind::sweep, 37, 110, 0},
       {"a falling sweep", [](Sound& s) { s.sweep(400, 200); }, Kind::sweep, 400, 200, 0},
       {"one tune", [](Sound& s) { s.play_tune("T120<<e8e8f8g8"); }, Kind::tunes, 0, 0, 1},
       {"a run of tunes",

@@ -272,9 +272,24 @@ void Sound::sweep(int from, int to) {
                           .to_hz = to,
                           .millis = periods_to_millis(tones * kPeriodsPerTick)};
   const ForgetShape forget(beginning_);
-  for (int f = from;; f += step) {
-    queue_tone(f, 1);
-    if (f == to) break;
+  if (from < kMinFrequency || from > kMaxFrequency || to < kMinFrequency || to > kMaxFrequency) {
+    throw IllegalFunctionCall{"tone"};
+  }
+  // The first tone is queued as tone() queues it; the speaker gets the rest at once, back to
+  // back after it, so that a game thread held up between two of them (a busy machine) leaves
+  // no gap in the sweep. The queue takes each at that time when tone() would, for the waits.
+  wait_nearly_done();
+  enqueue(from, kPeriodsPerTick, false);
+  std::int64_t start = queue_.back().end;
+  for (int f = from + step; f != to + step; f += step) {
+    console_.platform().sound({to_nanos(start), to_nanos(start + kPeriodsPerTick), f});
+    start += kPeriodsPerTick;
+  }
+  start = queue_.back().end;
+  for (int f = from + step; f != to + step; f += step) {
+    wait_nearly_done();
+    queue_.push_back({start, start + kPeriodsPerTick, f, false});
+    start += kPeriodsPerTick;
   }
 }
 
@@ -323,10 +338,6 @@ void Sound::queue_tune(const std::vector<TuneStep>& steps) {
 void Sound::stop() {
   queue_.clear();
   console_.platform().sound_stop();
-}
-
-void tone_sweep(Sound& sound, int low, int high) {
-  if (low <= high) sound.sweep(low, high);
 }
 
 }  // namespace cooldad

@@ -53,7 +53,8 @@ class Sound {
   // one period left, then queues `freq` Hz for `ticks` clock ticks and returns.
   void tone(int freq, int ticks);
   // Tones rising (or falling) 1 Hz at a time from `from` to `to` Hz, 1 tick each, back to
-  // back: each queued as tone() queues it, with one caption for the whole sweep.
+  // back: each queued when tone() would queue it, but all of them on the schedule of the first,
+  // with one caption for the whole sweep.
   void sweep(int from, int to);
   // Queues the tune's steps (waiting while the queue is full) and returns when at most one
   // tone is left to start and the current step is within one period of its end.
@@ -87,8 +88,5 @@ class Sound {
   TuneState tune_;
   std::optional<SoundShape> beginning_;  // told to the console's observer with its first step
 };
-
-// Tones rising 1 Hz at a time from `low` to `high` Hz, 1 tick each, back to back.
-void tone_sweep(Sound& sound, int low, int high);
 
 }  // namespace cooldad

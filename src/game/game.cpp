@@ -70,7 +70,7 @@ void Game::run_steps(const std::vector<Step>& steps) {
         sound_.tone(step.freq, step.ticks);
         break;
       case Op::sweep:
-        tone_sweep(sound_, step.low, step.high);
+        if (step.low <= step.high) sound_.sweep(step.low, step.high);  // rising only
         break;
     }
   }

@@ -6,7 +6,7 @@ namespace cooldad {
 void Game::title_sequence() {
   Console& c = console_;
   c.write_line("GET READY MOTHERFUCKERS");
-  tone_sweep(sound_, 37, 110);
+  sound_.sweep(37, 110);
   c.write_line("");
   c.write_line("ITS QUORVAN 2017");
   c.pause(2);

@@ -16,7 +16,7 @@ enum class Op : unsigned char {
   pause,        // pause `seconds`
   colors,       // set_colors fg, bg
   tone,         // tone freq Hz, ticks
-  sweep,        // tone_sweep low..high Hz
+  sweep,        // rising 1 Hz a tick from low to high Hz (nothing if low > high)
 };
 
 struct Step {
