@@ -94,7 +94,8 @@ class PulseOutput final : public SoundOutput {
       setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
       self->raised_ = true;
     }
-    self->fill(nbytes, now);
+    // While corked a request stays owed, for play() to render at once.
+    if (self->playing_) self->fill(nbytes, now);
   }
   // The server changed the buffer (on its own, or with a move to another sink).
   static void on_changed(pa_stream* /*stream*/, void* user) {
@@ -110,7 +111,7 @@ class PulseOutput final : public SoundOutput {
   // (waiting for the answer if `wait`), and takes in what is granted.
   void fit_buffer(bool wait);
   // With the loop locked (the loop's thread, or one that holds it): `nbytes` for the server,
-  // rendered while playing, silence while corked.
+  // rendered while playing, else silence.
   void fill(std::size_t nbytes, Nanos now);
   [[nodiscard]] bool stream_ready() const;
   // Gives back the stream, the context and the loop.
@@ -271,7 +272,9 @@ bool PulseOutput::play(Render render) {
   render_ = std::move(render);
   playing_ = true;
   if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
-  // What the server asked for while corked, if anything, is owed: the first render anchors.
+  // What the server asked for while corked, if anything, is owed: rendered now, it anchors the
+  // clock at once, where waiting for the server's next request would take PipeWire a quantum
+  // and the time to wake its graph.
   const std::size_t owed = pa_stream_writable_size(stream_);
   if (owed != static_cast<std::size_t>(-1)) fill(owed, steady_nanos());
   pa_threaded_mainloop_unlock(loop_);
