@@ -83,7 +83,11 @@ for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
 pactl info >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
 if [ "$server" = pipewire ]; then
   [ -z "$quantum" ] || pw-metadata -n settings 0 clock.force-quantum "$quantum" >/dev/null
-  pactl load-module module-null-sink sink_name=tap rate=48000 channels=1 >/dev/null
+  # Refused ("Not supported") while the session manager is still starting, on a busy machine.
+  for _ in $(seq 50); do
+    pactl load-module module-null-sink sink_name=tap rate=48000 channels=1 >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   for _ in $(seq 100); do pactl list short sinks | grep -q tap && break; sleep 0.05; done
 fi
 pactl set-default-sink tap
