@@ -49,8 +49,13 @@ class LateSpeaker final : public cooldad::Speaker {
 };
 
 // Writes `text` on standard output, as --help and --version do; the exit status. A write
-// that fails is said on standard error, except into a closed pipe, which is quiet.
-int print(const char* text) {
+// that fails is said on standard error, except into a closed pipe, which is quiet. A
+// standard output that was closed at the start (now /dev/null) fails as a write to it would.
+int print(const char* text, bool output_closed) {
+  if (output_closed) {
+    std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(EBADF));
+    return 1;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   if (errno != EPIPE) std::fprintf(stderr, "cooldad: write error: %s\n", std::strerror(errno));
@@ -64,7 +69,7 @@ void say(const cooldad::Failure& failure) {
 
 // `--endings`: the collection, without a title not yet found. No collection yet is no
 // failure; a file that is there and cannot be read is.
-int show_endings() {
+int show_endings(bool output_closed) {
   const std::string path = cooldad::endings_path_from_environment();
   cooldad::Endings collection;
   std::optional<cooldad::Failure> unread;  // why there is no collection to show
@@ -79,7 +84,8 @@ int show_endings() {
     }
   }
   const int written =
-      print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str());
+      print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str(),
+            output_closed);
   if (const auto note = cooldad::skipped_lines_note(path, collection.skipped)) say(*note);
   if (!unread || written != 0) return written;
   say(*unread);
@@ -112,12 +118,13 @@ struct Machine {
 // Plain text on standard input and output.
 void start_plain(const cooldad::Options& options, const cooldad::ClosedStandardStreams& closed,
                  Machine& machine) {
-  auto made = cooldad::make_plain_platform(machine.speaker,
-                                           cooldad::PlainOptions{.fast = options.fast,
-                                                                 .time_of_day = options.time_of_day,
-                                                                 .captions = options.captions,
-                                                                 .input_closed = closed.input,
-                                                                 .output_closed = closed.output});
+  auto made = cooldad::make_plain_platform(
+      machine.speaker, cooldad::PlainOptions{.fast = options.fast,
+                                             .time_of_day = options.time_of_day,
+                                             .captions = options.captions,
+                                             .reading_pace = options.reading_pace,
+                                             .input_closed = closed.input,
+                                             .output_closed = closed.output});
   machine.plain = made.get();
   machine.platform = std::move(made);
 }
@@ -210,14 +217,14 @@ int report(Machine& machine, cooldad::EndingsRecorder& recorder) {
 }
 
 // What a command other than play prints.
-int answer(cooldad::Options::Command command) {
+int answer(cooldad::Options::Command command, bool output_closed) {
   switch (command) {
     case cooldad::Options::Command::help:
-      return print(cooldad::help_text().c_str());
+      return print(cooldad::help_text().c_str(), output_closed);
     case cooldad::Options::Command::version:
-      return print(kVersion);
+      return print(kVersion, output_closed);
     default:
-      return show_endings();
+      return show_endings(output_closed);
   }
 }
 
@@ -229,7 +236,8 @@ int main(int argc, char** argv) {
   const cooldad::ClosedStandardStreams closed = cooldad::fill_closed_standard_streams();
   try {
     const cooldad::Options options = cooldad::parse_options(argc, argv);
-    if (options.command != cooldad::Options::Command::play) return answer(options.command);
+    if (options.command != cooldad::Options::Command::play)
+      return answer(options.command, closed.output);
     Machine machine;
     choose_platform(options, closed, machine);
     cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());

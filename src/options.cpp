@@ -13,6 +13,20 @@ namespace {
 
 using Command = Options::Command;
 
+constexpr int kMinReadingPace = 60;
+constexpr int kMaxReadingPace = 1200;
+
+// A whole number of words a minute in range; 0 for anything else.
+int parse_reading_pace(std::string_view text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int wpm = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    wpm = wpm * 10 + (c - '0');
+  }
+  return wpm >= kMinReadingPace && wpm <= kMaxReadingPace ? wpm : 0;
+}
+
 // To add an option: add its row here (its name, its argument's name or nullptr for a switch,
 // its help as one sentence, and what it sets, with a field in Options if it needs one), and
 // use that field where main.cpp chooses or runs the platform. Describe it in README.md
@@ -29,8 +43,22 @@ constexpr std::array kOptions{
                "draw each colour in a light or dark form of its own hue, so that every text "
                "reads at 7:1 contrast or more",
                [](Options& o, const char*) { o.high_contrast = true; }},
-    OptionSpec{"no-captions", nullptr, "in plain text: no line in parentheses for long sounds",
+    OptionSpec{"no-captions", nullptr,
+               "in plain text: no line in brackets for long sounds and what an answer wants",
                [](Options& o, const char*) { o.captions = false; }},
+    OptionSpec{"reading-pace", "WPM",
+               "with --plain: every pause lasts at least as long as reading what was written "
+               "since the last pause or answer takes at WPM words a minute (180 suits a "
+               "default voice)",
+               [](Options& o, const char* value) {
+                 o.reading_pace = parse_reading_pace(value);
+                 if (o.reading_pace == 0) {
+                   throw UsageError{"--reading-pace wants words a minute from " +
+                                    std::to_string(kMinReadingPace) + " to " +
+                                    std::to_string(kMaxReadingPace) + ", not '" +
+                                    std::string(value) + "'"};
+                 }
+               }},
     OptionSpec{"time-of-day", "HH:MM:SS",
                "the time of day at the start, running on from there with the game's clock; "
                "the timer's jump reads it",
@@ -95,14 +123,34 @@ Options parse_options(int argc, char** argv) {
   optind = 0;  // a fresh scan
   opterr = 1;
   Options options;
+  const char* game_option = nullptr;  // the first option given that is about a game
   for (int code = 0; (code = getopt_long(argc, argv, "", longs.data(), nullptr)) != -1;) {
     if (code < kFirstCode) throw UsageError();  // getopt_long has said why
+    const Command before = options.command;
     kOptions[code - kFirstCode].set(options, optarg);
     if (options.command == Command::help || options.command == Command::version) return options;
+    if (options.command == before && game_option == nullptr) {
+      game_option = kOptions[code - kFirstCode].name;
+    }
   }
   if (optind < argc) throw UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
-  if (options.command == Command::play && options.fast && !options.plain) {
-    throw UsageError{"--fast works only with --plain"};
+  if (options.command == Command::endings) {
+    if (game_option != nullptr) {
+      throw UsageError{"--endings plays no game, so --" + std::string(game_option) +
+                       " cannot go with it"};
+    }
+    return options;
+  }
+  // --fast plays without waiting; --wait-for-size and --reading-pace are ways to wait.
+  if (options.fast && options.wait_for_size) {
+    throw UsageError{"--fast and --wait-for-size cancel each other"};
+  }
+  if (options.fast && options.reading_pace != 0) {
+    throw UsageError{"--fast and --reading-pace cancel each other"};
+  }
+  if (options.fast && !options.plain) throw UsageError{"--fast works only with --plain"};
+  if (options.reading_pace != 0 && !options.plain) {
+    throw UsageError{"--reading-pace works only with --plain"};
   }
   return options;
 }

@@ -21,6 +21,7 @@ struct Options {
   bool wait_for_size = false;
   bool high_contrast = false;      // the terminal's colours in the high-contrast palette
   std::optional<int> time_of_day;  // seconds since midnight
+  int reading_pace = 0;            // words a minute a pause leaves for reading; 0: none
 };
 
 // One option: `name` without its "--"; `argument` the name of its value in --help, or null
@@ -44,8 +45,9 @@ struct UsageError : Failure {
                 kExitUsage) {}
 };
 
-// The options of `argv`; throws UsageError. --help and --version end the parse where they
-// stand. getopt_long writes its messages under the name "cooldad", which argv[0] becomes.
+// The options of `argv`; throws UsageError, also for options that cancel each other.
+// --help and --version end the parse where they stand. getopt_long writes its messages
+// under the name "cooldad", which argv[0] becomes.
 Options parse_options(int argc, char** argv);
 
 // The text --help prints.

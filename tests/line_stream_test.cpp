@@ -209,16 +209,16 @@ TEST(LineStreamCaption, WordsFromTheShapeOfTheSound) {
     const char* words;
   };
   const Case cases[] = {
-      {{Kind::sweep, 40, 2000, 0, 111'069}, "(a tone rises slowly for 111 seconds)"},
-      {{Kind::sweep, 200, 400, 0, 11'385}, "(a tone rises slowly for 11 seconds)"},
-      {{Kind::sweep, 37, 110, 0, 4'192}, "(a tone rises for 4 seconds)"},
-      {{Kind::sweep, 2000, 100, 0, 2'000}, "(a tone falls quickly for 2 seconds)"},
-      {{Kind::tone, 60, 0, 0, 1'133}, "(a low tone, 1 second)"},
-      {{Kind::tone, 440, 0, 0, 10'000}, "(a tone, 10 seconds)"},
-      {{Kind::tone, 1000, 0, 0, 1'600}, "(a high tone, 2 seconds)"},
-      {{Kind::tunes, 0, 0, 1, 4'200}, "(a tune plays for 4 seconds)"},
-      {{Kind::tunes, 0, 0, 3, 12'300}, "(three tunes play for 12 seconds)"},
-      {{Kind::tunes, 0, 0, 12, 40'000}, "(12 tunes play for 40 seconds)"},
+      {{Kind::sweep, 40, 2000, 0, 111'069}, "[Sound: a tone rises slowly for 111 seconds]"},
+      {{Kind::sweep, 200, 400, 0, 11'385}, "[Sound: a tone rises slowly for 11 seconds]"},
+      {{Kind::sweep, 37, 110, 0, 4'192}, "[Sound: a tone rises for 4 seconds]"},
+      {{Kind::sweep, 2000, 100, 0, 2'000}, "[Sound: a tone falls quickly for 2 seconds]"},
+      {{Kind::tone, 60, 0, 0, 1'133}, "[Sound: a low tone, 1 second]"},
+      {{Kind::tone, 440, 0, 0, 10'000}, "[Sound: a tone, 10 seconds]"},
+      {{Kind::tone, 1000, 0, 0, 1'600}, "[Sound: a high tone, 2 seconds]"},
+      {{Kind::tunes, 0, 0, 1, 4'200}, "[Sound: a tune plays for 4 seconds]"},
+      {{Kind::tunes, 0, 0, 3, 12'300}, "[Sound: three tunes play for 12 seconds]"},
+      {{Kind::tunes, 0, 0, 12, 40'000}, "[Sound: 12 tunes play for 40 seconds]"},
       // A second or less goes without a word.
       {{Kind::tone, 60, 0, 0, 1'000}, ""},
       {{Kind::sweep, 37, 40, 0, 226}, ""},
@@ -238,9 +238,9 @@ TEST_F(LineStreamTest, ACaptionFollowsTheLineBeingWritten) {
   con.write_text("go");
   sim.stream.sound_began(long_tone);
   EXPECT_EQ(con.read_answer(""), "a");  // sounds on during the read: told after its line
-  EXPECT_THAT(sim.out.texts(),
-              ElementsAre("whirrbuzz", "(a low tone, 3 seconds)", "(a low tone, 3 seconds)",
-                          "go? a", "(a low tone, 3 seconds)"));
+  EXPECT_THAT(sim.out.texts(), ElementsAre("whirrbuzz", "[Sound: a low tone, 3 seconds]",
+                                           "[Sound: a low tone, 3 seconds]", "go? a",
+                                           "[Sound: a low tone, 3 seconds]"));
   EXPECT_THAT(sim.out.prompts, ElementsAre("go? "));
   EXPECT_FALSE(sim.out.lines[0].caption);
   EXPECT_TRUE(sim.out.lines[1].caption);
@@ -268,14 +268,14 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   ASSERT_EQ(run_program(sim, RunHooks{.observer = &sim.stream}), kExitEnd);
   const std::vector<std::string> texts = sim.out.texts();
   ASSERT_GE(texts.size(), 15U);
-  EXPECT_THAT(
-      std::vector<std::string>(texts.begin(), texts.begin() + 15),
-      ElementsAre("GET READY MOTHERFUCKERS", "(a tone rises for 4 seconds)", "", "ITS QUORVAN 2017",
-                  "en hallo aan al mijn belgische fans!", "TOPICS: Goosing Up / Your Mom / On IRC",
-                  "(a low tone, 1 second)", "...wait", "TOPICS: Zombie / Werewolves / ...boobies",
-                  " damnit", "TOPICS: Cool Dads / Cooking / The Apocalypse",
-                  "Onderwerpen: hippe vaders, het koken, de apocalyps", " SUCCESS", "",
-                  " by...Tomsk Vellaburn"));
+  EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 15),
+              ElementsAre("GET READY MOTHERFUCKERS", "[Sound: a tone rises for 4 seconds]", "",
+                          "ITS QUORVAN 2017", "en hallo aan al mijn belgische fans!",
+                          "TOPICS: Goosing Up / Your Mom / On IRC", "[Sound: a low tone, 1 second]",
+                          "...wait", "TOPICS: Zombie / Werewolves / ...boobies", " damnit",
+                          "TOPICS: Cool Dads / Cooking / The Apocalypse",
+                          "Onderwerpen: hippe vaders, het koken, de apocalyps", " SUCCESS", "",
+                          " by...Tomsk Vellaburn"));
   const auto end = std::find(texts.begin(), texts.end(), end_line_of("ending_sports"));
   ASSERT_NE(end, texts.end());
   const Line& title = sim.out.lines[static_cast<std::size_t>(end - texts.begin())];
@@ -319,8 +319,8 @@ class JoinWatch final : public ConsoleObserver {
     last_.clear();
   }
   void colors(int fg, int bg) override { stream_.colors(fg, bg); }
-  void read_started() override {
-    stream_.read_started();
+  void read_started(std::string_view cue) override {
+    stream_.read_started(cue);
     last_.clear();
   }
   void read_edited(std::string_view line, std::size_t cursor) override {

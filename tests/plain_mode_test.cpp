@@ -105,14 +105,19 @@ TEST(PlainMode, TheTypicalPathGivesTheGoldenTranscript) {
 }
 
 // Without captions the transcript is the game's own text alone: the golden one less the
-// captions of its four long sounds.
+// captions of its four long sounds and the cues of its four reads.
 TEST(PlainMode, NoCaptionsLeavesOutTheCaptionLinesAndNothingElse) {
   const Outcome o = play_fast(kTypical, {"--no-captions"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  const std::vector<std::string> captions = {
-      "(a tone rises for 4 seconds)", "(a low tone, 1 second)", "(a tune plays for 4 seconds)",
-      "(three tunes play for 12 seconds)"};
+  const std::vector<std::string> captions = {"[Sound: a tone rises for 4 seconds]",
+                                             "[Sound: a low tone, 1 second]",
+                                             "[Answer a, b, c, or d]",
+                                             "[Answer a, b, or c]",
+                                             "[Answer a, b, c, or d]",
+                                             "[Sound: a tune plays for 4 seconds]",
+                                             "[Sound: three tunes play for 12 seconds]",
+                                             "[Press Enter to end]"};
   std::string golden = read_file(COOLDAD_SOURCE_DIR "/tests/golden/typical_path.txt");
   for (const std::string& caption : captions) {
     const std::size_t at = golden.find("\n" + caption + "\n");
@@ -131,9 +136,10 @@ TEST(PlainMode, EveryEndingIsReachedByItsRoute) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_THAT(o.out, ::testing::EndsWith(std::string("\n\nTHE ") + ending.title() +
-                                           " END\n(a tune plays for 4 seconds)\n\n"
+                                           " END\n[Sound: a tune plays for 4 seconds]\n\n"
                                            "and yes im aware that the _ ending end is "
-                                           "redundant.\n(three tunes play for 12 seconds)\n? \n"));
+                                           "redundant.\n[Sound: three tunes play for 12 "
+                                           "seconds]\n[Press Enter to end]\n? \n"));
   }
 }
 
@@ -143,11 +149,11 @@ TEST(PlainMode, TheEndOfInputAtAQuestionEndsWithOneLineAndStatus1) {
     std::string out_tail;  // how the transcript ends
   };
   const Case cases[] = {
-      {"", "(D) neither cool nor dad\n? \n"},  // nothing at all
-      {"a\n", "in a cooool way\n? \n"},        // at the second question
-      {"a\nc\nb\n", "? \n"},                   // at the end screen's read
+      {"", "(D) neither cool nor dad\n[Answer a, b, c, or d]\n? \n"},  // nothing at all
+      {"a\n", "in a cooool way\n[Answer a, b, or c]\n? \n"},           // at the second question
+      {"a\nc\nb\n", "? \n"},                                           // at the end screen's read
       // A last line without a line end is still a line.
-      {"x", "? x\n" + kRepromptLong + "? \n"},
+      {"x", "? x\n[Answer a, b, c, or d]\n" + kRepromptLong + "? \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input '" + c.input + "'");
@@ -169,7 +175,7 @@ TEST(PlainMode, AClosedStandardInputHasEndedAtTheFirstQuestion) {
     std::string err;
     std::string out_tail;
   };
-  const std::string first_question = "(D) neither cool nor dad\n? \n";
+  const std::string first_question = "(D) neither cool nor dad\n[Answer a, b, c, or d]\n? \n";
   const Case cases[] = {
       {{0}, kInputEnded, first_question},
       {{0, 2}, "", first_question},
@@ -332,6 +338,55 @@ TEST(PlainMode, AFailedWriteIsSaidAndAClosedPipeIsQuiet) {
   }
 }
 
+// Options that cancel each other, or need another, are refused in one line; a malformed
+// pace is a usage error too.
+TEST(PlainMode, ConflictingOptionsAreRefusedInOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string why;
+  } cases[] = {
+      {{"--endings", "--plain"}, "--endings plays no game, so --plain cannot go with it"},
+      {{"--mute", "--endings"}, "--endings plays no game, so --mute cannot go with it"},
+      {{"--plain", "--fast", "--wait-for-size"}, "--fast and --wait-for-size cancel each other"},
+      {{"--plain", "--fast", "--reading-pace=180"}, "--fast and --reading-pace cancel each other"},
+      {{"--reading-pace", "180"}, "--reading-pace works only with --plain"},
+      {{"--plain", "--reading-pace", "59"},
+       "--reading-pace wants words a minute from 60 to 1200, not '59'"},
+      {{"--plain", "--reading-pace", "180wpm"},
+       "--reading-pace wants words a minute from 60 to 1200, not '180wpm'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Outcome o = run_game(c.args, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "cooldad: " + c.why + " (cooldad --help lists the options)\n");
+  }
+  // Those that combine.
+  std::vector<std::string> combined = {"cooldad",   "--plain", "--mute", "--no-captions",
+                                       "--reading", "300",     "--time", "07:30:00"};
+  std::vector<char*> argv;
+  for (std::string& a : combined) argv.push_back(a.data());
+  const Options options = parse_options(static_cast<int>(argv.size()), argv.data());
+  EXPECT_TRUE(options.plain && options.mute && !options.captions);
+  EXPECT_EQ(options.reading_pace, 300);
+  EXPECT_EQ(options.time_of_day, 7 * 3600 + 30 * 60);
+}
+
+// A standard output closed at the start is a write error for what only writes: GNU tools'
+// way, where writing to descriptor 1 fails.
+TEST(PlainMode, AClosedStandardOutputIsAWriteErrorForTheInformationalOptions) {
+  const std::string state = ::testing::TempDir();
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  for (const char* option : {"--help", "--version", "--endings"}) {
+    SCOPED_TRACE(option);
+    const Outcome o = run_game({option}, "", -1, {1});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "cooldad: write error: Bad file descriptor\n");
+  }
+  unsetenv("XDG_STATE_HOME");
+}
+
 // A route saved with a UTF-8 byte-order mark plays as the same route without one; bytes that
 // only begin like a mark are typed keys.
 TEST(PlainMode, AByteOrderMarkAtTheStartOfInputIsSkipped) {
@@ -344,7 +399,7 @@ TEST(PlainMode, AByteOrderMarkAtTheStartOfInputIsSkipped) {
   const Outcome half = run_game({"--plain", "--fast"},
                                 "\xEF\xBB"
                                 "a\n");
-  EXPECT_THAT(half.out, HasSubstr("\n? ??a\n" + kRepromptLong + "? \n"));
+  EXPECT_THAT(half.out, HasSubstr("\n? ??a\n[Answer a, b, c, or d]\n" + kRepromptLong + "? \n"));
   const Outcome later = run_game({"--plain", "--fast"},
                                  "a\n\xEF\xBB\xBF"
                                  "c\n");
@@ -448,7 +503,8 @@ TEST(PlainMode, AClosedInputIsTheEndOfInputAtOnce) {
   decode(wstatus, o);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(read_file(err), kInputEnded);
-  EXPECT_THAT(read_file(out), ::testing::EndsWith("(D) neither cool nor dad\n? \n"));
+  EXPECT_THAT(read_file(out),
+              ::testing::EndsWith("(D) neither cool nor dad\n[Answer a, b, c, or d]\n? \n"));
   for (const std::string& path : {out, err}) std::remove(path.c_str());
 }
 
@@ -506,7 +562,7 @@ TEST(PlainMode, BreakWritesBreakAndExits130) {
     std::vector<std::string> args;
     std::string shown;  // the signal comes once this has been written
   } cases[] = {
-      {{"--plain", "--fast"}, "(D) neither cool nor dad\n? "},
+      {{"--plain", "--fast"}, "(D) neither cool nor dad\n[Answer a, b, c, or d]\n? "},
       {{"--plain", "--mute"}, "ITS QUORVAN 2017\n"},  // a pause of 2 seconds begins
   };
   for (const auto& c : cases) {

@@ -152,13 +152,24 @@ void Console::wait_until(Nanos deadline) {
 
 void Console::pause(int seconds) {
   if (seconds < 0) throw IllegalFunctionCall{"pause"};
-  const Nanos deadline = platform_.now() + ticks_to_nanos(pause_ticks(seconds));
+  Nanos length = ticks_to_nanos(pause_ticks(seconds));
+  const std::optional<Nanos> reading =
+      observer_ != nullptr ? observer_->pause_began() : std::nullopt;
+  if (reading) length = std::max(length, *reading);
+  const Nanos deadline = platform_.now() + length;
   if (break_queued()) throw BreakPressed{};
   pump_keys();  // keys pressed before the pause stay queued but do not end it
+  const std::size_t before = keys_.size();
   while (platform_.now() < deadline) {
     present();
     platform_.wait(deadline);
-    if (pump_keys()) return;
+    if (!pump_keys()) continue;
+    // A listener who has heard enough presses Enter: that is no answer to what follows.
+    const bool empty_line = before == 0 || keys_[before - 1].kind == KeyKind::enter;
+    if (reading && empty_line && keys_[before].kind == KeyKind::enter) {
+      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(before));
+    }
+    return;
   }
 }
 
@@ -256,12 +267,12 @@ void Console::end_echo(const Echo& echo, std::size_t length) {
 
 // One line typed with the line editor, echoed from the cursor and running on over the
 // following rows.
-std::string Console::read_line() {
+std::string Console::read_line(std::string_view cue) {
   Echo echo = start_echo();
   LineEditor editor;
   screen_.cursor_visible = true;
   draw_echo(echo, editor);
-  if (observer_ != nullptr) observer_->read_started();
+  if (observer_ != nullptr) observer_->read_started(cue);
   for (;;) {
     Key key;
     try {
@@ -281,22 +292,22 @@ std::string Console::read_line() {
   }
 }
 
-std::string Console::read_answer(std::string_view prompt) {
+std::string Console::read_answer(std::string_view prompt, std::string_view cue) {
   for (;;) {
     write_text(prompt);
     write_text("? ");
-    const std::string line = read_line();
+    const std::string line = read_line(cue);
     if (auto answer = parse_answer(line)) return *answer;
     end_line();
     write_line("Redo from start");
   }
 }
 
-float Console::read_number(std::string_view prompt) {
+float Console::read_number(std::string_view prompt, std::string_view cue) {
   for (;;) {
     write_text(prompt);
     write_text("? ");
-    const std::string line = read_line();
+    const std::string line = read_line(cue);
     bool overflow = false;
     if (auto value = parse_number(line, overflow)) return *value;
     if (overflow) write_line("Overflow");

@@ -35,9 +35,13 @@ class Console {
   void move_cursor(int row, int col);
   void write_text(std::string_view text);
   void write_line(std::string_view text);
-  // Writes prompt + "? " and reads one line; see the rules in console.cpp.
-  std::string read_answer(std::string_view prompt);
-  float read_number(std::string_view prompt);
+  // Writes prompt + "? " and reads one line; see the rules in console.cpp. `cue` is what the
+  // observer is told the read waits for.
+  std::string read_answer(std::string_view prompt, std::string_view cue = {});
+  float read_number(std::string_view prompt, std::string_view cue = {});
+  // Waits `seconds` (see pause_ticks), or as long as the observer's reading pace asks if
+  // that is longer. A key typed meanwhile ends it; with a reading pace an empty line that
+  // ends it is used up.
   void pause(int seconds);
 
   // Waits until `deadline` on the platform clock; keys typed meanwhile are queued.
@@ -72,7 +76,7 @@ class Console {
     int bottom;  // the last row the text area scrolls at
     std::size_t drawn = 0;
   };
-  std::string read_line();
+  std::string read_line(std::string_view cue);
   Echo start_echo();
   // The row and column of the line's character `i`.
   static std::pair<int, int> echo_cell(const Echo& echo, std::size_t i);

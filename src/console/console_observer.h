@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace cooldad {
@@ -39,8 +40,9 @@ class ConsoleObserver {
   // move_cursor to another place than where the cursor stands.
   virtual void cursor_moved(int /*row*/, int /*col*/) {}
   virtual void colors(int /*fg*/, int /*bg*/) {}
-  // The prompt and "? " are written: the console waits for a typed line.
-  virtual void read_started() {}
+  // The prompt and "? " are written: the console waits for a typed line. `cue` says in a few
+  // words what the game waits for ("" if nothing in particular).
+  virtual void read_started(std::string_view /*cue*/) {}
   // A key changed the line being typed at a read, or moved the cursor in it: the line as the
   // editor holds it and the cursor's place in it (0 is before the first character).
   virtual void read_edited(std::string_view /*line*/, std::size_t /*cursor*/) {}
@@ -48,6 +50,10 @@ class ConsoleObserver {
   virtual void read_ended(std::string_view /*line*/) {}
   // A tone, a sweep or a run of tunes is queued: its first step is about to sound.
   virtual void sound_began(const SoundShape& /*shape*/) {}
+  // A pause begins. For a view read out at a reading pace: the nanoseconds it takes to read
+  // what was written since the last pause or read, which the pause then lasts at the least;
+  // none without a pace.
+  virtual std::optional<std::int64_t> pause_began() { return std::nullopt; }
 };
 
 }  // namespace cooldad

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/screen.h"
 
@@ -14,6 +15,9 @@ constexpr double kSlowOctaves = 0.25;         // a sweep of fewer octaves a seco
 constexpr double kQuickOctaves = 2.0;         // one of more is quick
 constexpr int kLowHz = 200;                   // a tone below is low
 constexpr int kHighHz = 1000;                 // one from here up is high
+// A caption starts with a word no option starts with, in brackets no option uses.
+constexpr std::string_view kSound = "[Sound: ";
+constexpr std::int64_t kNanosPerMinute = 60'000'000'000;
 
 std::string seconds(std::int64_t millis) {
   const std::int64_t whole = std::max<std::int64_t>(1, (millis + 500) / 1000);
@@ -36,7 +40,7 @@ std::string caption(const SoundShape& shape) {
       const char* pitch = shape.from_hz < kLowHz     ? "a low tone"
                           : shape.from_hz >= kHighHz ? "a high tone"
                                                      : "a tone";
-      return std::string("(") + pitch + ", " + seconds(shape.millis) + ")";
+      return std::string(kSound) + pitch + ", " + seconds(shape.millis) + "]";
     }
     case SoundShape::Kind::sweep: {
       const bool rises = shape.to_hz >= shape.from_hz;
@@ -45,12 +49,13 @@ std::string caption(const SoundShape& shape) {
       const char* pace = per_second < kSlowOctaves    ? " slowly"
                          : per_second > kQuickOctaves ? " quickly"
                                                       : "";
-      return std::string("(a tone ") + (rises ? "rises" : "falls") + pace + " for " +
-             seconds(shape.millis) + ")";
+      return std::string(kSound) + "a tone " + (rises ? "rises" : "falls") + pace + " for " +
+             seconds(shape.millis) + "]";
     }
     case SoundShape::Kind::tunes:
-      return "(" + how_many(shape.tunes) + (shape.tunes == 1 ? " tune plays" : " tunes play") +
-             " for " + seconds(shape.millis) + ")";
+      return std::string(kSound) + how_many(shape.tunes) +
+             (shape.tunes == 1 ? " tune plays" : " tunes play") + " for " + seconds(shape.millis) +
+             "]";
   }
   return {};
 }
@@ -95,20 +100,41 @@ void LineStream::deliver(Line& line) {
 
 void LineStream::end_line() {
   erasure_.text.clear();
+  in_word_ = false;
   deliver(open_);
   open_ = Line{};
   give_captions();
 }
 
+void LineStream::caption_line(std::string text, bool cue) {
+  tell(text);
+  in_word_ = false;
+  Line line;
+  line.runs.push_back(TextRun{std::move(text), fg_, bg_});
+  line.caption = true;
+  line.cue = cue;
+  deliver(line);
+}
+
 void LineStream::give_captions() {
   std::vector<std::string> due;
   due.swap(captions_due_);
-  for (std::string& text : due) {
-    Line line;
-    line.runs.push_back(TextRun{std::move(text), fg_, bg_});
-    line.caption = true;
-    deliver(line);
+  for (std::string& text : due) caption_line(std::move(text), false);
+}
+
+void LineStream::tell(std::string_view text) {
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t';
+    if (!blank && !in_word_) ++words_told_;
+    in_word_ = !blank;
   }
+}
+
+std::optional<std::int64_t> LineStream::pause_began() {
+  const std::int64_t words = std::exchange(words_told_, 0);
+  const int pace = sink_.reading_pace();
+  if (pace <= 0) return std::nullopt;
+  return words * kNanosPerMinute / pace;
 }
 
 void LineStream::text(std::string_view text, int fg, int bg) {
@@ -117,6 +143,7 @@ void LineStream::text(std::string_view text, int fg, int bg) {
   if (text.empty()) return;
   take_erasure();
   append(text, fg_, bg_, false);
+  tell(text);
 }
 
 void LineStream::erased(std::string_view blanks, int fg, int bg) {
@@ -175,8 +202,9 @@ void LineStream::colors(int fg, int bg) {
   bg_ = bg;
 }
 
-void LineStream::read_started() {
+void LineStream::read_started(std::string_view cue) {
   take_erasure();
+  if (captions_ && !cue.empty()) caption_line(std::string(cue), true);
   open_.fg = fg_;
   open_.bg = bg_;
   sink_.waiting(open_);
@@ -189,6 +217,7 @@ void LineStream::read_edited(std::string_view line, std::size_t cursor) {
 void LineStream::read_ended(std::string_view line) {
   append(line, fg_, bg_, true);
   open_.read = true;
+  words_told_ = 0;
 }
 
 void LineStream::sound_began(const SoundShape& shape) {

@@ -3,11 +3,16 @@
 // to the next row because it did not fit the rest of the row, but a wrap at column 80 does
 // not; blanks that only erase what the screen showed make no line; a cleared screen is one
 // blank line; a jump of the cursor starts a new line. Every run of text keeps the colours it
-// was written in. A sound of more than a second that begins gets a caption line of its own,
-// in parentheses, once the line being written has ended.
+// was written in. With captions, a sound of more than a second that begins gets a caption
+// line of its own, "[Sound: ...]", once the line being written has ended, and a read's cue
+// ("[Answer a, b, or c]") comes as a caption line before its prompt. With a reading pace
+// (the sink's), a pause lasts at least as long as reading what the stream told since the
+// last pause or read, captions included, takes at that many words a minute.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +33,9 @@ struct Line {
   std::vector<TextRun> runs;  // neighbouring runs differ in colour or kind
   bool cleared = false;       // the blank line that stands for a cleared screen
   bool read = false;          // ended by Enter at a read (the last run, if any, is the answer)
-  bool caption = false;       // says what sound began; not text of the game's
-  int fg = 7;                 // the colours in force when the line ended
+  bool caption = false;       // says what sound began, or what a read waits for (then `cue`)
+  bool cue = false;
+  int fg = 7;  // the colours in force when the line ended
   int bg = 0;
   [[nodiscard]] std::string text() const;
   [[nodiscard]] bool empty() const { return runs.empty(); }
@@ -49,6 +55,8 @@ class LineSink {
   virtual void waiting(const Line& open) = 0;
   // The line being typed at that read, and the cursor's place in it, after each key.
   virtual void editing(std::string_view /*typed*/, std::size_t /*cursor*/) {}
+  // Words a minute at which what is delivered is read out; 0 for no reading pace.
+  virtual int reading_pace() { return 0; }
 };
 
 class LineStream final : public ConsoleObserver {
@@ -62,10 +70,11 @@ class LineStream final : public ConsoleObserver {
   void cleared(int fg, int bg) override;
   void cursor_moved(int row, int col) override;
   void colors(int fg, int bg) override;
-  void read_started() override;
+  void read_started(std::string_view cue) override;
   void read_edited(std::string_view line, std::size_t cursor) override;
   void read_ended(std::string_view line) override;
   void sound_began(const SoundShape& shape) override;
+  std::optional<std::int64_t> pause_began() override;
 
   // Ends the open line, if it holds any text (at the end of the run).
   void finish();
@@ -80,6 +89,9 @@ class LineStream final : public ConsoleObserver {
   void deliver(Line& line);
   void end_line();
   void give_captions();
+  // Counts the words of `text`, told to the listener.
+  void tell(std::string_view text);
+  void caption_line(std::string text, bool cue);
 
   LineSink& sink_;
   bool captions_;
@@ -88,11 +100,13 @@ class LineStream final : public ConsoleObserver {
   int fg_ = 7;
   int bg_ = 0;
   TextRun erasure_;
-  bool any_line_ = false;     // a line has been delivered
-  bool after_clear_ = false;  // the last line delivered stands for a cleared screen
+  bool any_line_ = false;        // a line has been delivered
+  bool after_clear_ = false;     // the last line delivered stands for a cleared screen
+  std::int64_t words_told_ = 0;  // since the last pause or read
+  bool in_word_ = false;         // the last character told was part of a word
 };
 
-// The caption of a sound, in parentheses: what it is, which way a sweep goes and how long it
+// The caption of a sound, "[Sound: ...]": what it is, which way a sweep goes and how long it
 // lasts. Empty for a sound of a second or less.
 std::string caption(const SoundShape& shape);
 

@@ -16,7 +16,23 @@ constexpr std::string_view kFirstTune = "T120<<e8e8f8g8g8f8e8d8c8c8d8e8e8d12d4";
 constexpr std::string_view kSecondTune = "e8e8f8g8g8f8e8d8c8c8d8e8d8c12c4";
 constexpr std::string_view kThirdTune = "d8d8e8c8d8e12f12e8c8d8e12f12e8d8c8d8p8";
 
+// What the reads wait for, said before their prompt by views that caption.
+constexpr std::string_view kCueAnything = "[Type anything, then press Enter]";
+constexpr std::string_view kCueNumber = "[Answer with a number]";
+constexpr std::string_view kCueEnd = "[Press Enter to end]";
+
 }  // namespace
+
+std::string answer_cue(std::string_view letters) {
+  // A comma after every letter but the last: a voice reads "a," as the letter, "a" as a word.
+  if (letters.size() == 1) return std::string("[Type ") + letters[0] + ", then press Enter]";
+  std::string cue = "[Answer ";
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0) cue += i + 1 == letters.size() ? ", or " : ", ";
+    cue += letters[i];
+  }
+  return cue + "]";
+}
 
 char match_answer(std::string_view answer, std::string_view letters) {
   for (char letter : letters) {
@@ -93,10 +109,11 @@ char Game::ask_question(const StoryNode& node) {
   const std::string_view message =
       node.reprompt == Reprompt::long_message ? reprompt_long : reprompt_short;
   reached(node.id);
-  std::string answer = console_.read_answer("");
+  const std::string cue = answer_cue(letters);
+  std::string answer = console_.read_answer("", cue);
   for (;;) {
     if (const char letter = match_answer(answer, letters)) return letter;
-    answer = console_.read_answer(message);
+    answer = console_.read_answer(message, cue);
   }
 }
 
@@ -109,7 +126,7 @@ std::string_view Game::run_node(const StoryNode& node) {
     case Kind::question:
       if (node.mode == AnswerMode::any) {
         reached(node.id);
-        console_.read_answer("");
+        console_.read_answer("", kCueAnything);
         leave(node.id, std::string(kAnyAnswer));
         return node.next;
       } else {
@@ -130,7 +147,7 @@ std::string_view Game::run_node(const StoryNode& node) {
     case Kind::special:
       if (node.special == Special::portal) {
         reached(node.id);
-        const std::size_t range = portal_target(console_.read_number(""));
+        const std::size_t range = portal_target(console_.read_number("", kCueNumber));
         leave(node.id, std::string(kPortalRanges.at(range).key));
         run_steps(node.then);
         return node.targets.at(range);
@@ -168,7 +185,7 @@ void Game::end_screen() {
   console_.write_line("");
   console_.write_line("and yes im aware that the _ ending end is redundant.");
   sound_.play_tunes({kSecondTune, kThirdTune, kSecondTune});
-  console_.read_answer("");
+  console_.read_answer("", kCueEnd);
 }
 
 }  // namespace cooldad

@@ -19,6 +19,9 @@ inline constexpr std::string_view reprompt_long =
 inline constexpr std::string_view reprompt_short =
     "please input an A,B,C...i don't have time to program clever AI";
 
+// What a question with the options `letters` waits for, as a view that captions says it:
+// "[Answer a, b, or c]".
+std::string answer_cue(std::string_view letters);
 // The first letter of `letters` that `answer` equals in lower or upper case; 0 if none.
 char match_answer(std::string_view answer, std::string_view letters);
 

@@ -162,10 +162,10 @@ const kReprompt = 'please input an A,B,C, or D...i don\'t have time to program c
 const kEnding = 'THE Unnecessarily Hostile ending #3 END';
 const kClosing = 'The game has ended.';
 const kCaptions = [
-  '(a tone rises for 4 seconds)',
-  '(a low tone, 1 second)',
-  '(a tune plays for 4 seconds)',
-  '(three tunes play for 12 seconds)',
+  '[Sound: a tone rises for 4 seconds]',
+  '[Sound: a low tone, 1 second]',
+  '[Sound: a tune plays for 4 seconds]',
+  '[Sound: three tunes play for 12 seconds]',
 ];
 
 const site = testSite();
@@ -239,15 +239,15 @@ describe('captions', () => {
                 [...document.querySelectorAll('#text-log .line.caption')].map((l) => l.textContent),
           };
         }, [text, caption, from]);
-        let got = await give('(a tune plays for 4 seconds)', true);
-        assert.deepEqual(got.shown, ['(a tune plays for 4 seconds)']);
-        assert.deepEqual(got.announced, ['(a tune plays for 4 seconds)']);
+        let got = await give('[Sound: a tune plays for 4 seconds]', true);
+        assert.deepEqual(got.shown, ['[Sound: a tune plays for 4 seconds]']);
+        assert.deepEqual(got.announced, ['[Sound: a tune plays for 4 seconds]']);
         await captions.click();
         assert.equal(await captions.getAttribute('aria-checked'), 'false');
-        await give('(a tone rises slowly for 11 seconds)', true);
+        await give('[Sound: a tone rises slowly for 11 seconds]', true);
         got = await give('whirrbuzzclick', false);
-        assert.deepEqual(got.shown, ['(a tune plays for 4 seconds)']);
-        assert.deepEqual(got.announced, ['(a tune plays for 4 seconds)', 'whirrbuzzclick']);
+        assert.deepEqual(got.shown, ['[Sound: a tune plays for 4 seconds]']);
+        assert.deepEqual(got.announced, ['[Sound: a tune plays for 4 seconds]', 'whirrbuzzclick']);
         // The choice holds for the session.
         await page.reload();
         await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');

@@ -72,6 +72,7 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   // LineSink: what the stream delivers goes to standard output.
   void line(const Line& line) override;
   void waiting(const Line& open) override;
+  int reading_pace() override { return options_.reading_pace; }
   void emit(std::string_view text);
 
   void take_signals();

@@ -16,7 +16,8 @@ namespace cooldad {
 struct PlainOptions {
   bool fast = false;               // a virtual clock: pauses and tones take no time
   std::optional<int> time_of_day;  // seconds since midnight for the timer, instead of the clock
-  bool captions = true;            // a line in parentheses for each sound of over a second
+  bool captions = true;  // a line in brackets for each sound of over a second and each read
+  int reading_pace = 0;  // words a minute a pause leaves for reading what came before; 0: none
   // Standard input or output was closed at the start (now on /dev/null): the input has
   // ended, the output is gone.
   bool input_closed = false;
