@@ -258,6 +258,32 @@ describe('captions', () => {
       });
 });
 
+describe('reading pace', () => {
+  test('the setting is chosen with the keys, asked by the game and kept', async () => {
+    const context = await site.browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${site.url}/cooldad.html`);
+    await page.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+    const setting = page.getByLabel('Reading pace');
+    assert.equal(await setting.inputValue(), '0', 'off at first');
+    assert.equal(await page.evaluate(() => CooldadTextView.readingPace()), 0);
+    // The arrows choose in the list, and start no game.
+    await setting.focus();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await setting.inputValue(), '180');
+    assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
+    assert.equal(await page.evaluate(() => CooldadTextView.readingPace()), 180);
+    // Kept for the next visit.
+    const again = await context.newPage();
+    await again.goto(`${site.url}/cooldad.html`);
+    await again.waitForFunction(() => window.CooldadWeb && CooldadWeb.state === 'start');
+    assert.equal(await again.getByLabel('Reading pace').inputValue(), '180');
+    assert.equal(await again.evaluate(() => CooldadTextView.readingPace()), 180);
+    await context.close();
+  });
+});
+
 describe('the text view on a phone', () => {
   // Both start in the text view: on its side, a phone's PC screen has cells under 12 px.
   const cases = [
@@ -302,6 +328,13 @@ describe('the text view on a phone', () => {
               name === 'portrait' ? 'PC screen' : 'Show PC screen');
           const question = [kQuestion.trim(), ...kOptions.map((o) => o.trim()), '?'];
           await assertShown(page, question);
+          // What the read waits for is the answer field's description, not a line of the log.
+          assert.equal(
+              await page.evaluate(() => {
+                const field = document.getElementById('answer');
+                return document.getElementById(field.getAttribute('aria-describedby')).textContent;
+              }),
+              '[Answer a, b, c, or d]');
           // The prompt is the last thing in the view.
           const under = await belowPrompt(page);
           assert.ok(under <= 12, `${under} px under the prompt`);
@@ -360,10 +393,12 @@ describe('the text view on a phone', () => {
             assert.ok(i === 0 || at[i] > at[i - 1], `"${text}" announced in order`);
           }
           // The captions of the long sounds, each once, in the order they sounded.
-          const heard = announced.filter((a) => /^\(.*\)$/.test(a));
+          const heard = announced.filter((a) => /^\[Sound: .*\]$/.test(a));
           assert.deepEqual(heard, kCaptions);
           // The answers, each once, after the prompt that asked for it.
-          assert.equal(announced[announced.indexOf(kReprompt) - 1], 'zq');
+          // The cue of a read, the field's description, is heard before its prompt.
+          assert.equal(announced[announced.indexOf(kReprompt) - 2], 'zq');
+          assert.equal(announced[announced.indexOf(kReprompt) - 1], '[Answer a, b, c, or d]');
           assert.equal(announced[announced.indexOf(kReprompt) + 1], 'a');
 
           // The choice holds for the session; a fresh session starts again from the default.

@@ -66,6 +66,8 @@ var CooldadWeb = (() => {
     if (api.state === 'ended') return;
     // Enter and Space on one of the page's buttons press it.
     if (isControl(e.target) && (e.key === 'Enter' || e.key === ' ')) return;
+    // A setting's list that has the focus takes its own keys (the arrows choose in it).
+    if (e.target && e.target.closest && e.target.closest('select')) return;
     const key = CooldadKeys.keyOf(e);
     if (key === null) return;
     const takes = CooldadKeys.takes(e, key);

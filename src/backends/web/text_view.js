@@ -5,7 +5,9 @@
 // comes, in either view. A switch shows the text view or the PC screen; windows where a cell
 // of the PC screen would be under 12 CSS px tall start with the text view. Captions of long
 // sounds are lines of their own; the Captions switch leaves out those that come while it is
-// off.
+// off. What a read waits for ("[Answer a, b, or c]") is the answer field's description while
+// captions are on. The Reading pace setting (kept in the browser) is the pace the game's
+// pauses leave for reading what came before them.
 
 // WCAG contrast of two 0xrrggbb colours.
 function cooldadContrast(a, b) {
@@ -66,6 +68,7 @@ var CooldadTextView = (() => {
   const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
   const kStorageKey = 'cooldad.view';
   const kCaptionsKey = 'cooldad.captions';
+  const kPaceKey = 'cooldad.readingPace';
   const kLegibleCell = 12;  // CSS px: the least height of a PC screen's cell that reads well
 
   let root = null;    // <html>, whose data-view is 'text' or 'screen'
@@ -83,6 +86,8 @@ var CooldadTextView = (() => {
   let chosen = null;  // the player's choice of view for this session, if any
   let captions = true;
   let captionsSwitch = null;
+  let cue = null;     // the answer field's description
+  let pace = 0;       // words a minute; 0: none
 
   let palette = 'pc';  // which of COOLDAD_PALETTES the colours come from
 
@@ -192,6 +197,7 @@ var CooldadTextView = (() => {
       const kept = open.runs;
       open = null;
       showTyped(null);
+      if (cue) cue.textContent = '';
       node.classList.remove('open');
       const more = beyond(kept, runs);
       if (more) {
@@ -205,6 +211,14 @@ var CooldadTextView = (() => {
     if (cleared) screenBg = bg & 7;
     append(newLine(runs, cleared ? 'cleared' : ''));
   };
+
+  // What the next read waits for, said before its prompt.
+  api.cue = (text) => {
+    if (cue) cue.textContent = captions ? text : '';
+  };
+
+  // The Reading pace setting, asked at every pause.
+  api.readingPace = () => pace;
 
   // A read waits: the open line so far is its prompt.
   api.waiting = (fg, bg) => {
@@ -338,6 +352,17 @@ var CooldadTextView = (() => {
       CooldadContrast.follow((_, high) => {
         palette = high ? 'high' : 'pc';
         repaint();
+      });
+    }
+    cue = document.getElementById('answer-cue');
+    const paceSetting = document.getElementById('reading-pace');
+    if (paceSetting) {
+      const kept = CooldadStorage.get('localStorage', kPaceKey);
+      if ([...paceSetting.options].some((o) => o.value === kept)) paceSetting.value = kept;
+      pace = Number(paceSetting.value);
+      paceSetting.addEventListener('change', () => {
+        pace = Number(paceSetting.value);
+        CooldadStorage.set('localStorage', kPaceKey, paceSetting.value);
       });
     }
     captionsSwitch = document.getElementById('captions-toggle');

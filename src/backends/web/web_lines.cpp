@@ -14,6 +14,8 @@ EM_JS(void, cooldad_text_line, (int cleared, int read, int fg, int bg, int capti
   CooldadTextView.line(cleared !== 0, read !== 0, fg, bg, caption !== 0);
 });
 EM_JS(void, cooldad_text_waiting, (int fg, int bg), { CooldadTextView.waiting(fg, bg); });
+EM_JS(void, cooldad_text_cue, (const char* text), { CooldadTextView.cue(UTF8ToString(text)); });
+EM_JS(int, cooldad_text_reading_pace, (), { return CooldadTextView.readingPace(); });
 EM_JS(void, cooldad_text_editing, (const char* typed, int cursor), {
   CooldadTextView.editing(UTF8ToString(typed), cursor);
 });
@@ -33,6 +35,11 @@ void send_runs(const Line& line) {
 }  // namespace
 
 void WebLineSink::line(const Line& line) {
+  // What a read waits for describes the answer field rather than joining the log.
+  if (line.cue) {
+    cooldad_text_cue(printable(line.text()).c_str());
+    return;
+  }
   send_runs(line);
   cooldad_text_line(line.cleared ? 1 : 0, line.read ? 1 : 0, line.fg, line.bg,
                     line.caption ? 1 : 0);
@@ -41,6 +48,10 @@ void WebLineSink::line(const Line& line) {
 void WebLineSink::waiting(const Line& open) {
   send_runs(open);
   cooldad_text_waiting(open.fg, open.bg);
+}
+
+int WebLineSink::reading_pace() {
+  return cooldad_text_reading_pace();
 }
 
 void WebLineSink::editing(std::string_view typed, std::size_t cursor) {

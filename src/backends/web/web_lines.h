@@ -14,6 +14,8 @@ class WebLineSink final : public LineSink {
   void line(const Line& line) override;
   void waiting(const Line& open) override;
   void editing(std::string_view typed, std::size_t cursor) override;
+  // The text view's Reading pace setting.
+  int reading_pace() override;
 };
 
 }  // namespace cooldad
