@@ -330,10 +330,8 @@ describe('the text view on a phone', () => {
           await assertShown(page, question);
           // What the read waits for is the answer field's description, not a line of the log.
           assert.equal(
-              await page.evaluate(() => {
-                const field = document.getElementById('answer');
-                return document.getElementById(field.getAttribute('aria-describedby')).textContent;
-              }),
+              await page.evaluate(
+                  () => document.getElementById('answer').getAttribute('aria-description')),
               '[Answer a, b, c, or d]');
           // The prompt is the last thing in the view.
           const under = await belowPrompt(page);

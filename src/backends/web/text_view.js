@@ -86,7 +86,8 @@ var CooldadTextView = (() => {
   let chosen = null;  // the player's choice of view for this session, if any
   let captions = true;
   let captionsSwitch = null;
-  let cue = null;     // the answer field's description
+  let cue = null;     // said in the log before the prompt; the answer field's description
+  let field = null;
   let pace = 0;       // words a minute; 0: none
 
   let palette = 'pc';  // which of COOLDAD_PALETTES the colours come from
@@ -197,7 +198,7 @@ var CooldadTextView = (() => {
       const kept = open.runs;
       open = null;
       showTyped(null);
-      if (cue) cue.textContent = '';
+      setCue('');
       node.classList.remove('open');
       const more = beyond(kept, runs);
       if (more) {
@@ -213,9 +214,17 @@ var CooldadTextView = (() => {
   };
 
   // What the next read waits for, said before its prompt.
-  api.cue = (text) => {
-    if (cue) cue.textContent = captions ? text : '';
-  };
+  api.cue = (text) => setCue(captions ? text : '');
+
+  function setCue(text) {
+    if (cue) cue.textContent = text;
+    if (!field) return;
+    if (text) {
+      field.setAttribute('aria-description', text);
+    } else {
+      field.removeAttribute('aria-description');
+    }
+  }
 
   // The Reading pace setting, asked at every pause.
   api.readingPace = () => pace;
@@ -355,6 +364,7 @@ var CooldadTextView = (() => {
       });
     }
     cue = document.getElementById('answer-cue');
+    field = document.getElementById('answer');
     const paceSetting = document.getElementById('reading-pace');
     if (paceSetting) {
       const kept = CooldadStorage.get('localStorage', kPaceKey);
