@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 #include "backends/audio/step_player.h"
 
 namespace {
 
+using cooldad::DeviceSpeaker;
 using cooldad::Nanos;
-using cooldad::SdlAudio;
 using cooldad::SoundStep;
 using cooldad::StepPlayer;
 
@@ -83,7 +83,7 @@ enum class Load { idle, open_silent, tone };
 // Process CPU over `window` of wall time with the device open, after it has settled.
 void BM_OpenDeviceCpu(benchmark::State& state) {
   const auto load = static_cast<Load>(state.range(0));
-  auto audio = std::make_unique<SdlAudio>();
+  auto audio = std::make_unique<DeviceSpeaker>();
   if (!audio->wait_ready(std::chrono::seconds(5))) {
     state.SkipWithError(("no sound device: " + audio->problem()).c_str());
     return;
@@ -133,7 +133,7 @@ void BM_OpenAndClose(benchmark::State& state) {
   double close_ms = 0;
   for (auto _ : state) {
     const Nanos t0 = steady_now();
-    SdlAudio audio;
+    DeviceSpeaker audio;
     const bool ready = audio.wait_ready(std::chrono::seconds(5));
     const Nanos t1 = steady_now();
     if (!ready) {

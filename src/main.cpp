@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 #include "backends/plain/plain_platform.h"
 #include "backends/posix/posix_kit.h"
 #include "backends/terminal/terminal_platform.h"
@@ -161,7 +161,7 @@ void choose_platform(const cooldad::Options& options, const cooldad::ClosedStand
   if (options.mute || options.fast) {
     machine.speaker.start(std::make_unique<cooldad::NullSpeaker>());
   } else {
-    machine.speaker.start(std::make_unique<cooldad::SdlAudio>());
+    machine.speaker.start(std::make_unique<cooldad::DeviceSpeaker>());
   }
 }
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 #include "dropout/dropout_analysis.h"
 #include "game/run.h"
 
@@ -115,7 +115,7 @@ class Player final : public cooldad::Platform {
   }
 
  private:
-  cooldad::SdlAudio audio_;
+  cooldad::DeviceSpeaker audio_;
   std::deque<std::string> answers_;
   std::deque<Key> keys_;
   std::vector<SoundStep> log_;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "audio_analysis.h"
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 #include "sound_server_support.h"
 
 namespace cooldad {
@@ -125,7 +125,7 @@ TEST_F(AudioDevice, PlaysTheScheduleIntoTheDiskDriversFile) {
   env_.set("SDL_DISKAUDIODELAY", "5");  // one 256-frame buffer at 48 kHz, 6 % fast
   StderrCapture err(dir_ / "stderr.txt");
   {
-    SdlAudio audio;
+    DeviceSpeaker audio;
     ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
     EXPECT_TRUE(audio.available());
     EXPECT_EQ(audio.problem(), "");
@@ -160,7 +160,7 @@ TEST_F(AudioDevice, ClosesWhenIdleAndOpensAgainForTheNextStep) {
   env_.set("SDL_AUDIODRIVER", "disk");
   env_.set("SDL_DISKAUDIOFILE", raw.string());
   env_.set("SDL_DISKAUDIODELAY", "5");
-  SdlAudio audio;
+  DeviceSpeaker audio;
   ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
   Nanos start = steady_now() + 20'000'000;
   audio.schedule({start, start + kTick, 600});
@@ -227,7 +227,7 @@ TEST_F(ServerStream, PlaysTheScheduleAtTheServerAndAgainAfterASilence) {
   StderrCapture err(dir_ / "stderr.txt");
   std::string sink_inputs;
   const auto samples = record([&] {
-    SdlAudio audio;
+    DeviceSpeaker audio;
     ASSERT_TRUE(audio.wait_ready(std::chrono::seconds(5))) << audio.problem();
     EXPECT_EQ(audio.driver(), "pulseaudio");
     EXPECT_EQ(audio.rate(), 48000);
@@ -272,7 +272,7 @@ TEST_F(ServerStream, NoServerAtTheAddressLeavesTheSoundToSdl) {
   env_.set("PULSE_SERVER", "unix:" + (dir_ / "nothing-here").string());
   StderrCapture err(dir_ / "stderr.txt");
   {
-    SdlAudio audio;
+    DeviceSpeaker audio;
     audio.wait_ready(std::chrono::seconds(5));  // a card, if this machine has one
     EXPECT_NE(audio.driver(), "pulseaudio");
     EXPECT_NE(audio.driver(), "");
@@ -303,7 +303,7 @@ TEST_P(NoSound, RunsSilentlyAndSaysWhy) {
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   StderrCapture err(fs::path(dir) / "stderr.txt");
   {
-    SdlAudio audio;
+    DeviceSpeaker audio;
     EXPECT_FALSE(audio.wait_ready(std::chrono::seconds(5)));
     EXPECT_FALSE(audio.available());
     EXPECT_NE(audio.problem().find(c.reason), std::string::npos) << audio.problem();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 #include "backends/terminal/terminal_platform.h"
 #include "platform/speaker.h"
 #include "terminal_probe/probe_scenes.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<cooldad::Speaker> speaker;
   if (argc > 2 && std::strcmp(argv[2], "--sound") == 0) {
-    speaker = std::make_unique<cooldad::SdlAudio>();
+    speaker = std::make_unique<cooldad::DeviceSpeaker>();
   } else {
     speaker = std::make_unique<cooldad::NullSpeaker>();
   }

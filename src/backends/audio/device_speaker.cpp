@@ -1,4 +1,4 @@
-#include "backends/audio/sdl_audio.h"
+#include "backends/audio/device_speaker.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -60,7 +60,7 @@ std::string pulse_server() {
 
 }  // namespace
 
-struct SdlAudio::Impl {
+struct DeviceSpeaker::Impl {
   // Where the device's thread is; guarded by `mutex`.
   enum class Phase : std::uint8_t { starting, opening, open, closing, closed, failed, done };
 
@@ -121,7 +121,7 @@ struct SdlAudio::Impl {
   [[nodiscard]] std::string stuck_reason() const;
 };
 
-bool SdlAudio::Impl::open() {
+bool DeviceSpeaker::Impl::open() {
   {
     const std::lock_guard<std::mutex> lock(mutex);
     phase = Phase::opening;
@@ -144,7 +144,7 @@ bool SdlAudio::Impl::open() {
   return true;
 }
 
-bool SdlAudio::Impl::resume() {
+bool DeviceSpeaker::Impl::resume() {
   player.set_lag(output->lag());
   player.restart_clock(output->fills_first());
   {
@@ -163,7 +163,7 @@ bool SdlAudio::Impl::resume() {
 }
 
 // The game's own stream where a sound server answers, SDL's audio for everything else.
-bool SdlAudio::Impl::start() {
+bool DeviceSpeaker::Impl::start() {
   if (output != nullptr) {
     set_driver();
     if (open()) return true;
@@ -175,7 +175,7 @@ bool SdlAudio::Impl::start() {
   return false;
 }
 
-void SdlAudio::Impl::run() {
+void DeviceSpeaker::Impl::run() {
   block_signals();
   // The threads the outputs start from here (a sound server connection's among them)
   // inherit this, where the system allows it without privileges. SDL raises its own audio
@@ -190,7 +190,7 @@ void SdlAudio::Impl::run() {
   changed.notify_all();
 }
 
-void SdlAudio::Impl::quiet_device(bool close) {
+void DeviceSpeaker::Impl::quiet_device(bool close) {
   if (output == nullptr) return;
   bool was_live = false;
   {
@@ -211,7 +211,7 @@ void SdlAudio::Impl::quiet_device(bool close) {
   live = false;
 }
 
-void SdlAudio::Impl::keep() {
+void DeviceSpeaker::Impl::keep() {
   std::unique_lock<std::mutex> lock(mutex);
   Nanos retry = 50'000'000;
   while (!quit) {
@@ -250,7 +250,7 @@ void SdlAudio::Impl::keep() {
   }
 }
 
-std::string SdlAudio::Impl::stuck_reason() const {
+std::string DeviceSpeaker::Impl::stuck_reason() const {
   const std::string who = !server.empty() && (driver.empty() || driver == "pulseaudio")
                               ? "the sound server at " + server
                           : !driver.empty() ? "the audio driver \"" + driver + "\""
@@ -271,7 +271,7 @@ std::string SdlAudio::Impl::stuck_reason() const {
   }
 }
 
-SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
+DeviceSpeaker::DeviceSpeaker() : impl_(std::make_shared<Impl>()) {
   Impl& d = *impl_;
   // An SDL driver the user chose is SDL's to open. Without a session runtime directory no
   // sound server can be reached, and libpulse's probe would leave a runtime directory behind
@@ -292,16 +292,16 @@ SdlAudio::SdlAudio() : impl_(std::make_shared<Impl>()) {
   std::thread([state = impl_] { state->run(); }).detach();
 }
 
-SdlAudio::~SdlAudio() {
+DeviceSpeaker::~DeviceSpeaker() {
   close();
 }
 
-bool SdlAudio::available() const {
+bool DeviceSpeaker::available() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->phase != Impl::Phase::failed && impl_->phase != Impl::Phase::done;
 }
 
-bool SdlAudio::wait_ready(std::chrono::milliseconds timeout) {
+bool DeviceSpeaker::wait_ready(std::chrono::milliseconds timeout) {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mutex);
   d.changed.wait_for(lock, timeout, [&] {
@@ -310,33 +310,33 @@ bool SdlAudio::wait_ready(std::chrono::milliseconds timeout) {
   return d.phase == Impl::Phase::open;
 }
 
-std::string SdlAudio::problem() const {
+std::string DeviceSpeaker::problem() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->problem;
 }
 
-int SdlAudio::rate() const {
+int DeviceSpeaker::rate() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->rate;
 }
-int SdlAudio::buffer_frames() const {
+int DeviceSpeaker::buffer_frames() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->frames;
 }
-std::string SdlAudio::driver() const {
+std::string DeviceSpeaker::driver() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->driver;
 }
-Nanos SdlAudio::lag() const {
+Nanos DeviceSpeaker::lag() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->lag;
 }
-Nanos SdlAudio::latency() const {
+Nanos DeviceSpeaker::latency() const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->latency;
 }
 
-void SdlAudio::schedule(const SoundStep& step) {
+void DeviceSpeaker::schedule(const SoundStep& step) {
   Impl& d = *impl_;
   if (step.freq <= 0 || step.end <= step.start) return;
   {
@@ -352,14 +352,14 @@ void SdlAudio::schedule(const SoundStep& step) {
   d.wake.notify_one();
 }
 
-void SdlAudio::stop() {
+void DeviceSpeaker::stop() {
   Impl& d = *impl_;
   d.player.stop();
   const std::lock_guard<std::mutex> lock(d.mutex);
   d.last_end = steady_nanos();
 }
 
-void SdlAudio::close() {
+void DeviceSpeaker::close() {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mutex);
   if (d.quit) return;

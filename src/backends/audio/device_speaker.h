@@ -14,21 +14,22 @@ namespace cooldad {
 // Plays the sound queue's step schedule as a band-limited square wave. Step times are on
 // std::chrono::steady_clock, in nanoseconds; each step sounds at its time plus one fixed
 // output latency. All calls come from one thread, which never waits for the device: a
-// thread of its own opens and closes the output, so a sound server that does not answer
-// holds up neither the game nor its exit. Steps scheduled before the device is ready are
-// kept and play on time if it opens within the latency; the part of them that is over by
-// then is dropped, never played late.
-// The device closes a while after the last step and opens again for the next one, so a
+// thread of its own opens, plays, pauses and closes the output, so a sound server that does
+// not answer holds up neither the game nor its exit. A step that began while the device
+// opened (up to 100 ms before) plays whole from its start, late by as much, and the delay is
+// taken back in the next rest of 200 ms or more, never by shortening a tone; a step that was
+// over by then is dropped.
+// The device pauses a while after the last step and plays again for the next one, so a
 // game that waits for an answer costs no CPU.
-class SdlAudio final : public Speaker {
+class DeviceSpeaker final : public Speaker {
  public:
   // How long close() waits for the device before it leaves it behind.
   static constexpr std::chrono::milliseconds kCloseWait{200};
 
-  SdlAudio();  // starts the device's thread and returns at once; never writes to the terminal
-  ~SdlAudio() override;
-  SdlAudio(const SdlAudio&) = delete;
-  SdlAudio& operator=(const SdlAudio&) = delete;
+  DeviceSpeaker();  // starts the device's thread and returns at once; never writes to the terminal
+  ~DeviceSpeaker() override;
+  DeviceSpeaker(const DeviceSpeaker&) = delete;
+  DeviceSpeaker& operator=(const DeviceSpeaker&) = delete;
 
   // False once there is known to be no sound (no driver, no device, lost); true while the
   // device is still starting.
