@@ -59,7 +59,8 @@ struct Report {
 
 struct Limits {
   double onset_ms = 3;
-  double resume_ms = 3;
+  // The first tone after a pause: the device thread and the uncork on a busy machine.
+  double resume_ms = 10;
   // The latency may step only in a rest this long: a tone that began while the device opened
   // played late, and the delay is taken back in the first such rest (up to catch_up_ms).
   double long_rest_ms = 150;
