@@ -70,7 +70,8 @@ describe('the keyboard', () => {
   }
 
   test(
-      'a key starts the game from the start control, not from the page\'s other controls',
+      'a key but Escape starts the game from the start control, none from the page\'s other ' +
+          'controls',
       {timeout: 60000}, async () => {
         const {page} = await open();
         await page.focus('#sound');
@@ -78,6 +79,9 @@ describe('the keyboard', () => {
         await page.waitForTimeout(200);
         assert.equal(await page.evaluate(() => CooldadWeb.state), 'start');
         await page.focus('#start');
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(200);
+        assert.equal(await page.evaluate(() => CooldadWeb.state), 'start', 'Escape starts nothing');
         await page.keyboard.press('x');
         await page.waitForFunction(() => CooldadWeb.state !== 'start');
         await page.close();

@@ -164,7 +164,7 @@ describe('sound start', () => {
       const {page, failures} =
           await site.open({init: audioStub(mode)});
       const t0 = Date.now();
-      await page.keyboard.press('Escape');
+      await page.keyboard.press('x');
       await waitForText(page, 'GET READY MOTHERFUCKERS', {timeout: 5000});
       assert.ok(Date.now() - t0 < 3000, `the game started ${Date.now() - t0} ms after the key`);
       const notice = page.locator('#sound-notice');

@@ -49,7 +49,7 @@ var CooldadKeys = (() => {
 
   // Whether the game takes the key from the browser: characters and the editing keys. The
   // rest (Tab, function keys, page keys) still end a pause, as on a terminal, but keep what
-  // the browser does with them. These are also the keys that start the game.
+  // the browser does with them. These are also the keys that start the game, but Escape.
   // `key` is keyOf(e), where the caller has it already.
   api.takes = (e, key = api.keyOf(e)) => key !== null &&
       (cooldadKeyKind(key) !== COOLDAD_KEY.other || e.key.length === 1 || e.key === 'ArrowUp' ||

@@ -75,8 +75,9 @@ var CooldadWeb = (() => {
     if (api.state !== 'running') {
       // Only a key of the game's starts it: Tab and the like move through the page. And only
       // with the focus on the start control or the page itself: a key in another of the
-      // page's controls (the endings found, say) is that control's.
-      if (!takes || e.repeat || !startsHere(e.target)) return;  // a repeat: a key still held
+      // page's controls (the endings found, say) is that control's. Escape, which closes
+      // things, never starts it. A repeat is a key still held from the game before.
+      if (!takes || e.repeat || e.key === 'Escape' || !startsHere(e.target)) return;
       startCode = e.code;
       api.start();
       return;
