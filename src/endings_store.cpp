@@ -1,12 +1,8 @@
 #include "endings_store.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "record_file.h"
@@ -89,8 +85,8 @@ Endings read_endings(const std::string& path) {
   return parse_endings(read_record_file(path).text);
 }
 
-std::optional<Failure> skipped_lines_note(const std::string& path,
-                                          const std::vector<int>& skipped) {
+std::optional<Failure> skipped_lines_note(const std::string& path, const std::vector<int>& skipped,
+                                          std::string_view record) {
   if (skipped.empty()) return std::nullopt;
   constexpr std::size_t kNamed = 5;  // line numbers named; the rest are counted
   std::string lines = skipped.size() == 1 ? "line " : "lines ";
@@ -100,27 +96,32 @@ std::optional<Failure> skipped_lines_note(const std::string& path,
     lines += std::to_string(skipped[i]);
   }
   if (skipped.size() > kNamed) lines += " and " + std::to_string(skipped.size() - kNamed) + " more";
-  return Failure(path + " " + lines + (skipped.size() == 1 ? " is" : " are") +
-                     " not a date, an ending and its title; skipped",
+  return Failure(path + " " + lines + (skipped.size() == 1 ? " is" : " are") + " not " +
+                     std::string(record) + "; skipped",
                  kExitEnd);
+}
+
+std::vector<std::pair<const StoryNode*, std::string_view>> story_found(
+    const std::vector<FoundEnding>& found, const std::vector<const StoryNode*>& endings) {
+  std::vector<std::pair<const StoryNode*, std::string_view>> out;
+  for (const FoundEnding& f : found) {
+    const auto node = std::find_if(endings.begin(), endings.end(),
+                                   [&](const StoryNode* n) { return n->id == f.id; });
+    if (node != endings.end()) out.emplace_back(*node, f.date);  // else another version's
+  }
+  return out;
 }
 
 std::string endings_report(const std::vector<FoundEnding>& found,
                            const std::vector<const StoryNode*>& endings) {
-  std::vector<std::pair<std::string_view, std::string_view>> lines;  // title, date
+  const auto lines = story_found(found, endings);
   std::size_t width = 0;
-  for (const FoundEnding& f : found) {
-    const auto node = std::find_if(endings.begin(), endings.end(),
-                                   [&](const StoryNode* n) { return n->id == f.id; });
-    if (node == endings.end()) continue;  // another version's ending
-    lines.emplace_back((*node)->title, f.date);
-    width = std::max(width, (*node)->title.size());
-  }
+  for (const auto& line : lines) width = std::max(width, line.first->title.size());
   std::string report = "You have found " + std::to_string(lines.size()) + " of " +
                        std::to_string(endings.size()) + " endings.\n";
-  for (const auto& [title, date] : lines) {
-    report +=
-        std::string(title) + std::string(width - title.size() + 2, ' ') + std::string(date) + "\n";
+  for (const auto& [node, date] : lines) {
+    report += std::string(node->title) + std::string(width - node->title.size() + 2, ' ') +
+              std::string(date) + "\n";
   }
   return report;
 }
@@ -134,58 +135,18 @@ std::string local_date_today() {
   return date;
 }
 
-struct EndingsRecorder::Shared {
-  std::mutex mutex;
-  std::condition_variable done_changed;
-  bool done = false;
-  std::optional<Failure> problem;
-};
-
 EndingsRecorder::EndingsRecorder(std::string path)
-    : path_(std::move(path)), shared_(std::make_shared<Shared>()) {}
-
-EndingsRecorder::~EndingsRecorder() = default;
+    : writer_(std::move(path), "the ending was not added to the collection") {}
 
 void EndingsRecorder::record(const StoryNode& ending) {
-  if (started_) return;
-  started_ = true;
-  if (path_.empty()) {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->done = true;
-    shared_->problem = Failure("neither XDG_STATE_HOME nor HOME is set");
-    return;
-  }
-  FoundEnding found{local_date_today(), std::string(ending.id), std::string(ending.title)};
-  try {
-    // The thread owns what it uses: at exit it may be left behind, still writing.
-    std::thread([shared = shared_, path = path_, found = std::move(found)] {
-      std::optional<Failure> problem;
-      try {
-        add_ending(path, found);
-      } catch (const Failure& failure) {
-        problem = failure;
-      }
-      const std::lock_guard<std::mutex> lock(shared->mutex);
-      shared->problem = std::move(problem);
-      shared->done = true;
-      shared->done_changed.notify_all();
-    }).detach();
-  } catch (const std::system_error& failure) {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->done = true;
-    shared_->problem = Failure(failure.what());
-  }
+  if (writer_.started()) return;
+  writer_.start(
+      [found = FoundEnding{local_date_today(), std::string(ending.id), std::string(ending.title)}](
+          const std::string& path) { add_ending(path, found); });
 }
 
 std::optional<Failure> EndingsRecorder::finish(std::chrono::milliseconds limit) {
-  if (!started_) return std::nullopt;
-  std::unique_lock<std::mutex> lock(shared_->mutex);
-  const std::string not_added = "the ending was not added to the collection: ";
-  if (!shared_->done_changed.wait_for(lock, limit, [&] { return shared_->done; })) {
-    return Failure(not_added + path_ + " did not answer in time", kExitEnd);
-  }
-  if (!shared_->problem) return std::nullopt;
-  return Failure(not_added + shared_->problem->what(), kExitEnd);
+  return writer_.finish(limit);
 }
 
 }  // namespace cooldad

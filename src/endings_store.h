@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
+#include "record_writer.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -46,9 +48,15 @@ void add_ending(const std::string& path, const FoundEnding& ending);
 // The collection in the file at `path`; a missing file is an empty collection. Throws Failure
 // when the file cannot be read.
 Endings read_endings(const std::string& path);
-// A note naming the lines of the file at `path` that were skipped (none if none were); it
-// changes no exit status.
-std::optional<Failure> skipped_lines_note(const std::string& path, const std::vector<int>& skipped);
+// A note naming the lines of the file at `path` that were skipped, not being `record` (none
+// if none were); it changes no exit status. The map's file says so too.
+std::optional<Failure> skipped_lines_note(
+    const std::string& path, const std::vector<int>& skipped,
+    std::string_view record = "a date, an ending and its title");
+
+// The found endings that are the story's (`endings`), with their dates, in the order found.
+std::vector<std::pair<const StoryNode*, std::string_view>> story_found(
+    const std::vector<FoundEnding>& found, const std::vector<const StoryNode*>& endings);
 
 // What `cooldad --endings` prints: the count of the story's endings found, then one line per
 // ending found, in the order found, with its title as the game has it and its date.
@@ -63,9 +71,6 @@ std::string local_date_today();
 class EndingsRecorder {
  public:
   explicit EndingsRecorder(std::string path);
-  ~EndingsRecorder();
-  EndingsRecorder(const EndingsRecorder&) = delete;
-  EndingsRecorder& operator=(const EndingsRecorder&) = delete;
 
   // Returns at once; the first call of a run counts, later ones are ignored.
   void record(const StoryNode& ending);
@@ -74,10 +79,7 @@ class EndingsRecorder {
   std::optional<Failure> finish(std::chrono::milliseconds limit);
 
  private:
-  struct Shared;
-  std::string path_;
-  std::shared_ptr<Shared> shared_;
-  bool started_ = false;
+  RecordWriter writer_;
 };
 
 }  // namespace cooldad

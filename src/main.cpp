@@ -1,4 +1,5 @@
 // cooldad: a branching comic text adventure for the terminal.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,7 +17,9 @@
 #include "backends/terminal/terminal_platform.h"
 #include "endings_store.h"
 #include "game/run.h"
+#include "game/story_map.h"
 #include "game/wait_for_size.h"
+#include "map_store.h"
 #include "options.h"
 #include "platform/speaker.h"
 #include "version.h"
@@ -87,6 +90,37 @@ int show_endings(bool output_closed) {
       print(cooldad::endings_report(collection.found, cooldad::story_graph().endings()).c_str(),
             output_closed);
   if (const auto note = cooldad::skipped_lines_note(path, collection.skipped)) say(*note);
+  if (!unread || written != 0) return written;
+  say(*unread);
+  return unread->status();
+}
+
+// `--map`: the questions seen in the games recorded, the answers tried and where they led.
+int show_map(bool output_closed) {
+  const std::string path = cooldad::map_path_from_environment();
+  cooldad::ParsedExplored records;
+  cooldad::Endings collection;
+  std::optional<cooldad::Failure> unread;  // why there is no map to show
+  if (path.empty()) {
+    unread.emplace("neither XDG_STATE_HOME nor HOME is set, so there is no map", cooldad::kExitEnd);
+  } else {
+    try {
+      records = cooldad::read_map(path);
+      collection = cooldad::read_endings(cooldad::endings_path_from_environment());
+    } catch (const cooldad::Failure& failure) {
+      unread = failure;
+    }
+  }
+  const cooldad::StoryGraph& graph = cooldad::story_graph();
+  const std::vector<const cooldad::StoryNode*> endings = graph.endings();
+  const int written = print(
+      cooldad::map_text(cooldad::story_map(records.steps, graph),
+                        cooldad::story_found(collection.found, endings).size(), endings.size())
+          .c_str(),
+      output_closed);
+  if (const auto note = cooldad::skipped_lines_note(path, records.skipped, cooldad::kMapRecord)) {
+    say(*note);
+  }
   if (!unread || written != 0) return written;
   say(*unread);
   return unread->status();
@@ -165,14 +199,25 @@ void choose_platform(const cooldad::Options& options, const cooldad::ClosedStand
   }
 }
 
-// Plays the game; the ending reached goes into the collection, except in games under --fast
-// (scripts). P on the size message during the game starts it again in plain text.
+// What a game keeps between games: the ending reached, and the answers taken and where they
+// led, written at the end screen (the map also after a Break or a signal), except in games
+// under --fast (scripts).
+struct Recorders {
+  cooldad::EndingsRecorder endings{cooldad::endings_path_from_environment()};
+  cooldad::MapRecorder map{cooldad::map_path_from_environment()};
+};
+
+// Plays the game. P on the size message during the game starts it again in plain text.
 int run(Machine& machine, const cooldad::Options& options,
-        const cooldad::ClosedStandardStreams& closed, cooldad::EndingsRecorder& recorder) {
+        const cooldad::ClosedStandardStreams& closed, Recorders& recorders) {
   cooldad::RunHooks hooks;
   if (!options.fast) {
-    hooks.on_end_screen = [&recorder](const cooldad::StoryNode& ending) {
-      recorder.record(ending);
+    hooks.on_end_screen = [&recorders](const cooldad::StoryNode& ending) {
+      recorders.endings.record(ending);
+      recorders.map.save();
+    };
+    hooks.on_explored = [&recorders](const cooldad::ExploredStep& step) {
+      recorders.map.record(step);
     };
   }
   int status = cooldad::kExitEnd;
@@ -196,7 +241,8 @@ int run(Machine& machine, const cooldad::Options& options,
 // Gives the terminal back, then closes the sound device, and says on standard error what the
 // game left to say. The status a game that came to its end ends with: a note of the
 // platform's may make it a failure (a write that failed).
-int report(Machine& machine, cooldad::EndingsRecorder& recorder) {
+int report(Machine& machine, Recorders& recorders) {
+  recorders.map.save();  // after a Break or a signal: what the game had reached
   const std::vector<cooldad::Failure> notes =
       machine.platform ? machine.platform->exit_notes() : std::vector<cooldad::Failure>{};
   machine.guard.reset();
@@ -212,7 +258,14 @@ int report(Machine& machine, cooldad::EndingsRecorder& recorder) {
     std::fprintf(stderr, "cooldad: played without sound: %s\n", why.c_str());
   }
   // Written long before as a rule; a disk that hangs holds up the exit by a second at most.
-  if (const auto not_kept = recorder.finish(std::chrono::seconds(1))) say(*not_kept);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto left = [&] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()));
+  };
+  if (const auto not_kept = recorders.endings.finish(left())) say(*not_kept);
+  if (const auto not_kept = recorders.map.finish(left())) say(*not_kept);
   return status;
 }
 
@@ -223,6 +276,8 @@ int answer(cooldad::Options::Command command, bool output_closed) {
       return print(cooldad::help_text().c_str(), output_closed);
     case cooldad::Options::Command::version:
       return print(kVersion, output_closed);
+    case cooldad::Options::Command::map:
+      return show_map(output_closed);
     default:
       return show_endings(output_closed);
   }
@@ -240,15 +295,15 @@ int main(int argc, char** argv) {
       return answer(options.command, closed.output);
     Machine machine;
     choose_platform(options, closed, machine);
-    cooldad::EndingsRecorder recorder(cooldad::endings_path_from_environment());
+    Recorders recorders;
     int status = cooldad::kExitFailure;
     try {
-      status = run(machine, options, closed, recorder);
+      status = run(machine, options, closed, recorders);
     } catch (const cooldad::Failure&) {
-      report(machine, recorder);
+      report(machine, recorders);
       throw;
     }
-    const int noted = report(machine, recorder);
+    const int noted = report(machine, recorders);
     return status == cooldad::kExitEnd ? noted : status;
   } catch (const cooldad::Failure& failure) {
     return told(failure);

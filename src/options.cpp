@@ -76,6 +76,10 @@ constexpr std::array kOptions{
                [](Options& o, const char*) { o.wait_for_size = true; }},
     OptionSpec{"endings", nullptr, "list the endings you have found and exit",
                [](Options& o, const char*) { o.command = Command::endings; }},
+    OptionSpec{"map", nullptr,
+               "show the map of your games: each question you have seen, the answers you "
+               "tried and where they led, and exit",
+               [](Options& o, const char*) { o.command = Command::map; }},
     OptionSpec{"help", nullptr, "show this help and exit",
                [](Options& o, const char*) { o.command = Command::help; }},
     OptionSpec{"version", nullptr, "show the version and exit",
@@ -182,8 +186,9 @@ std::string help_text() {
   text +=
       "\n"
       "The endings you reach are kept in $XDG_STATE_HOME/cooldad/endings, by default\n"
-      "~/.local/state/cooldad/endings; remove that file to start the collection again.\n"
-      "Games with --fast are not recorded.\n";
+      "~/.local/state/cooldad/endings, and the answers you try, for --map, in the file\n"
+      "map beside it; remove a file to start it again. Games with --fast are not\n"
+      "recorded.\n";
   return text;
 }
 

@@ -12,7 +12,7 @@ namespace cooldad {
 
 // What the command line asks for.
 struct Options {
-  enum class Command { play, endings, help, version };
+  enum class Command { play, endings, map, help, version };
   Command command = Command::play;
   bool plain = false;
   bool fast = false;

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "ending_routes.h"
 #include "endings_store.h"
 #include "game/run.h"
+#include "game/story_map.h"
+#include "map_store.h"
 #include "play_support.h"
 #include "process_support.h"
 #include "sim/sim_platform.h"
@@ -247,52 +251,75 @@ TEST(EndingsRecorder, KeepsTheEndingEachGameReachesInTheOrderFound) {
   EXPECT_EQ(said(EndingsRecorder(file).finish(kNoHang)), "");
 }
 
-TEST(EndingsRecorder, SaysInOneLineWhyTheEndingWasNotKeptAndLeavesTheFileAsItWas) {
-  const std::string entry = "2026-12-01 ending_sports Ambiguous Ending #6\n";
+// The stores a game writes, each through its recorder: what the file is named, one record
+// made as a game makes it, and how the line about a failure begins.
+struct Store {
+  const char* file;
+  std::string record_line;  // a record the store writes, as its file holds it
+  std::function<std::string(const fs::path& file)> record;  // the recorder's line
+  std::string failed;
+};
+
+std::vector<Store> stores() {
+  return {
+      {"endings", "2026-12-01 ending_sports Ambiguous Ending #6\n",
+       [](const fs::path& file) {
+         EndingsRecorder recorder(file);
+         recorder.record(ending("ending_javascript"));
+         return said(recorder.finish(kNoHang));
+       },
+       kNotAdded},
+      {"map", "identity_question c ending_normal_day\n",
+       [](const fs::path& file) {
+         MapRecorder recorder(file);
+         recorder.record({"identity_question", "d", "ending_firestorm"});
+         recorder.save();
+         return said(recorder.finish(kNoHang));
+       },
+       "the map was not updated: "},
+  };
+}
+
+TEST(StoreRecorders, SayInOneLineWhyNothingWasKeptAndLeaveTheFileAsItWas) {
   const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   struct Case {
     const char* what;
     std::function<void(const fs::path& folder)> prepare;  // the folder the file is in
     bool unprivileged;
-    std::string file_before;  // "" for no file
+    bool file_before;
     std::function<std::string(const fs::path& file)> problem;
   };
   const Case cases[] = {
-      {"a read-only folder", [&](const fs::path& d) { fs::permissions(d, read_only); }, true, "",
+      {"a read-only folder", [&](const fs::path& d) { fs::permissions(d, read_only); }, true, false,
        [](const fs::path& f) { return f.parent_path().string() + ": Permission denied"; }},
-      {"a read-only file", nullptr, true, entry,
+      {"a read-only file", nullptr, true, true,
        [](const fs::path& f) { return f.string() + " is read-only"; }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path folder = scratch_folder() / "cooldad";
-    fs::create_directory(folder);
-    fs::permissions(folder, fs::perms::all);
-    const fs::path file = folder / "endings";
-    if (!c.file_before.empty()) {
-      write_text(file, c.file_before);
-      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const Store& store : stores()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(store.file) + ": " + c.what);
+      const fs::path folder = scratch_folder() / "cooldad";
+      fs::create_directory(folder);
+      fs::permissions(folder, fs::perms::all);
+      const fs::path file = folder / store.file;
+      if (c.file_before) {
+        write_text(file, store.record_line);
+        fs::permissions(file,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      }
+      if (c.prepare) c.prepare(folder);
+      ChildWork recording([&] { return store.record(file); }, c.unprivileged);
+      EXPECT_EQ(recording.result(), store.failed + c.problem(file));
+      EXPECT_EQ(fs::exists(file), c.file_before);
+      if (c.file_before) {
+        EXPECT_EQ(read_file(file), store.record_line);
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                c.file_before ? 1 : 0);
     }
-    if (c.prepare) c.prepare(folder);
-    ChildWork recording(
-        [&] {
-          EndingsRecorder recorder(file);
-          recorder.record(ending("ending_javascript"));
-          return said(recorder.finish(kNoHang));
-        },
-        c.unprivileged);
-    EXPECT_EQ(recording.result(), kNotAdded + c.problem(file));
-    EXPECT_EQ(fs::exists(file), !c.file_before.empty());
-    if (!c.file_before.empty()) {
-      EXPECT_EQ(read_file(file), c.file_before);
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-              c.file_before.empty() ? 0 : 1);
+    EXPECT_EQ(store.record(""), store.failed + "neither XDG_STATE_HOME nor HOME is set");
   }
-  EndingsRecorder nowhere(endings_path(nullptr, nullptr));
-  nowhere.record(ending("ending_javascript"));
-  EXPECT_EQ(said(nowhere.finish(kNoHang)), kNotAdded + "neither XDG_STATE_HOME nor HOME is set");
 }
 
 TEST(EndingsRecorder, WaitsForALockedFolderAndSaysSoWhenItsTimeRunsOut) {
@@ -333,6 +360,38 @@ TEST(EndingsFile, ManyGamesAddingAtOnceAreAllKeptBesideWhatWasThere) {
   std::sort(ids.begin(), ids.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(ids, want);
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Every route's answers, added by as many games at once: each step is kept once, after the
+// lines that were there, which stay as they are even where they are no step.
+TEST(MapFile, ManyGamesAddingAtOnceKeepEachStepOnceAndTheLinesBefore) {
+  const fs::path file = scratch_folder() / "cooldad/map";
+  fs::create_directories(file.parent_path());
+  const std::string before = "# mine\nidentity_question c ending_normal_day\nthis is no step\n";
+  write_text(file, before);
+  std::vector<std::vector<ExploredStep>> games;
+  std::set<std::string> want = {"identity_question c ending_normal_day\n"};
+  for (const routes::Ending& route : routes::endings()) {
+    games.push_back(play_answers(concat(route.answers, {""})).explored);
+    for (const ExploredStep& step : games.back()) want.insert(explored_line(step));
+  }
+  StartGate gate;
+  std::vector<std::unique_ptr<ChildWork>> writers;
+  for (const auto& steps : games) {
+    writers.push_back(std::make_unique<ChildWork>(
+        [&] { return failure_of([&] { add_explored(file, steps); }); }, false, &gate));
+  }
+  gate.open();
+  for (const auto& w : writers) EXPECT_EQ(w->result(), "");
+  const std::string text = read_file(file);
+  EXPECT_EQ(text.substr(0, before.size()), before);
+  const ParsedExplored kept = read_map(file);
+  EXPECT_EQ(kept.skipped, std::vector<int>{3});
+  std::multiset<std::string> lines;
+  for (const ExploredStep& step : kept.steps) lines.insert(explored_line(step));
+  for (const std::string& line : want) EXPECT_EQ(lines.count(line), 1U) << line;
+  EXPECT_EQ(lines.size(), want.size());
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
@@ -397,9 +456,9 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
     EXPECT_THAT(o.out, HasSubstr(end_line));
     if (transcript.empty()) transcript = o.out;
     EXPECT_EQ(o.out, transcript);
-    if (i == 2) {
-      EXPECT_EQ(o.err, "cooldad: " + kNotAdded + (base / "read-only/cooldad").string() +
-                           ": Permission denied\n");
+    if (i == 2) {  // a line for each store
+      const std::string why = (base / "read-only/cooldad").string() + ": Permission denied\n";
+      EXPECT_EQ(o.err, "cooldad: " + kNotAdded + why + "cooldad: the map was not updated: " + why);
       continue;
     }
     EXPECT_EQ(o.err, "");
@@ -411,6 +470,59 @@ TEST(EndingsInRealTime, AGameRecordsTheEndingItReachedWhereTheEnvironmentSays) {
   EXPECT_TRUE(fs::exists(base / "home/.local/state/cooldad/endings"));
   EXPECT_TRUE(fs::is_empty(base / "read-only/cooldad"));
   fs::remove_all(base);
+}
+
+// A game ended by Break or by a signal at its third question keeps the two answers that had
+// led somewhere, and --map shows them; games under --fast keep nothing (below).
+TEST(MapOfAGame, ABreakOrASignalKeepsWhatTheGameHadReached) {
+  const int signals[] = {SIGINT, SIGTERM};
+  std::vector<fs::path> bases;
+  std::vector<std::unique_ptr<ChildGame>> games;
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    bases.push_back(fs::is_directory("/dev/shm") ? scratch_folder("/dev/shm/") : scratch_folder());
+    games.push_back(std::make_unique<ChildGame>(
+        std::vector<std::string>{"--plain", "--mute"},
+        std::vector<std::string>{"XDG_STATE_HOME=" + bases.back().string()}));
+    games.back()->type("a\nc\n");
+  }
+  const auto at_third = [](const ChildGame& g) {
+    const std::string& out = g.transcript();
+    return out.find("HELL YEAH DIVORCED!") != std::string::npos && out.size() >= 2 &&
+           out.compare(out.size() - 2, 2, "? ") == 0;
+  };
+  ASSERT_TRUE(eventually(
+      [&] {
+        bool all = true;
+        for (const auto& g : games) {
+          if (at_third(*g)) continue;
+          g->type("\x06");  // ends a pause, changes no answer
+          g->read_some(0);
+          all = all && at_third(*g);
+        }
+        return all;
+      },
+      120));
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    SCOPED_TRACE(signals[i]);
+    games[i]->signal(signals[i]);
+    const Outcome o = games[i]->finish();
+    EXPECT_EQ(o.err, "");
+    if (signals[i] == SIGINT) {
+      EXPECT_EQ(o.status, kExitBreak);
+    } else {
+      EXPECT_EQ(o.signal, signals[i]);
+    }
+    const std::string file = read_file(bases[i] / "cooldad/map");
+    EXPECT_EQ(file.substr(file.find("\nidentity") + 1),
+              "identity_question a family_question\nfamily_question c divorced_question\n");
+    ChildGame listing({"--map"}, std::vector<std::string>{"XDG_STATE_HOME=" + bases[i].string()});
+    const Outcome map = listing.finish();
+    EXPECT_EQ(map.status, 0);
+    EXPECT_THAT(map.out, HasSubstr("      (C) oh no no no...i'm divorced...but in a cooool way\n"
+                                   "        HELL YEAH DIVORCED! no wife"));
+    EXPECT_THAT(map.out, HasSubstr("You have found 0 of 39 endings; 3 of your seen questions"));
+    fs::remove_all(bases[i]);
+  }
 }
 
 TEST(EndingsOfAGame, UnderFastNothingIsRecorded) {

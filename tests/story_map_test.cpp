@@ -261,7 +261,7 @@ TEST(StoryMap, RecordLinesReadBackAndBadOnesAreSkipped) {
   EXPECT_EQ(lines(parsed.steps),
             "identity_question c ending_normal_day\nportal_number 4-5 timer_jump\n"
             "timer_jump 7 ending_restaurant\noutfit_question * show_question\n");
-  EXPECT_EQ(parsed.bad_lines, 4U);
+  EXPECT_EQ(parsed.skipped, (std::vector<int>{6, 7, 8, 9}));
 }
 
 // What the console wrote, as one text: each line end a line end, blanks made single.

@@ -22,8 +22,8 @@ add_custom_command(OUTPUT ${COOLDAD_WEB_CONSTANTS}
 add_custom_target(cooldad_web_constants DEPENDS ${COOLDAD_WEB_CONSTANTS})
 
 # The page's scripts, in the order they run: each job in a file of its own, the page last.
-set(COOLDAD_WEB_JS font.js storage.js canvas.js keys.js synth.js clock.js waits.js audio.js
-  contrast.js text_view.js endings.js runtime.js)
+set(COOLDAD_WEB_JS font.js storage.js elements.js canvas.js keys.js synth.js clock.js waits.js
+  audio.js contrast.js text_view.js map.js endings.js runtime.js)
 list(TRANSFORM COOLDAD_WEB_JS PREPEND ${COOLDAD_WEB_SRC}/)
 list(PREPEND COOLDAD_WEB_JS ${COOLDAD_WEB_CONSTANTS})
 
@@ -33,7 +33,8 @@ target_compile_options(cooldad_sim PUBLIC -fexceptions)
 
 add_library(cooldad_web_objects OBJECT
   ${COOLDAD_WEB_SRC}/web_platform.cpp ${CMAKE_SOURCE_DIR}/src/web_main.cpp
-  ${COOLDAD_WEB_SRC}/web_lines.cpp ${COOLDAD_WEB_SRC}/web_endings.cpp)
+  ${COOLDAD_WEB_SRC}/web_lines.cpp ${COOLDAD_WEB_SRC}/web_endings.cpp
+  ${COOLDAD_WEB_SRC}/web_map.cpp)
 target_link_libraries(cooldad_web_objects PUBLIC cooldad_core)
 
 # The page template, once with the favicon, manifest and service worker beside it and once

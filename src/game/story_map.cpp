@@ -287,18 +287,20 @@ std::string map_text(const StoryMap& map, std::size_t endings_found, std::size_t
     }
   }
   out += '\n';
-  wrap(out,
-       "You have found " + std::to_string(endings_found) + " of " + std::to_string(endings_total) +
-           " endings; " + std::to_string(map.questions_untried) +
-           " of your seen questions have options not tried yet.",
-       0, 0, width);
+  wrap(out, map_summary(map, endings_found, endings_total), 0, 0, width);
   return out;
 }
 
-std::string map_json(const StoryMap& map) {
-  std::string out = "[";
+std::string map_summary(const StoryMap& map, std::size_t endings_found, std::size_t endings_total) {
+  return "You have found " + std::to_string(endings_found) + " of " +
+         std::to_string(endings_total) + " endings; " + std::to_string(map.questions_untried) +
+         " of your seen questions have options not tried yet.";
+}
+
+std::string map_json(const StoryMap& map, std::size_t endings_found, std::size_t endings_total) {
+  std::string out = "{\"rows\":[";
   for (const MapRow& row : map.rows) {
-    if (out.size() > 1) out += ',';
+    if (out.back() == '}') out += ',';
     out += "{\"depth\":" + std::to_string(row.depth) + ",\"kind\":";
     json_string(out, kKindNames[static_cast<int>(row.kind)]);
     out += ",\"text\":[";
@@ -308,7 +310,9 @@ std::string map_json(const StoryMap& map) {
     }
     out += "]}";
   }
-  return out + "]";
+  out += "],\"summary\":";
+  json_string(out, map_summary(map, endings_found, endings_total));
+  return out + "}";
 }
 
 std::string explored_line(const ExploredStep& step) {
@@ -317,7 +321,7 @@ std::string explored_line(const ExploredStep& step) {
 
 ParsedExplored parse_explored(std::string_view text) {
   ParsedExplored parsed;
-  while (!text.empty()) {
+  for (int number = 1; !text.empty(); ++number) {
     const std::size_t end = text.find('\n');
     const std::string line = tidy(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -325,12 +329,12 @@ ParsedExplored parse_explored(std::string_view text) {
     const std::size_t a = line.find(' ');
     const std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
     if (b == std::string::npos || line.find(' ', b + 1) != std::string::npos) {
-      ++parsed.bad_lines;
+      parsed.skipped.push_back(number);
       continue;
     }
     ExploredStep step{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)};
     if (!valid_word(step.from) || !valid_word(step.answer) || !valid_word(step.to)) {
-      ++parsed.bad_lines;
+      parsed.skipped.push_back(number);
       continue;
     }
     parsed.steps.push_back(std::move(step));

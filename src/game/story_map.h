@@ -41,14 +41,18 @@ StoryMap story_map(const std::vector<ExploredStep>& explored, const StoryGraph& 
 std::string map_text(const StoryMap& map, std::size_t endings_found, std::size_t endings_total,
                      std::size_t width = 79);
 
-// The rows as a JSON array of {"depth", "kind", "text": [...]}, for the web page.
-std::string map_json(const StoryMap& map);
+// The closing sentence: the endings found, the questions with options not tried yet.
+std::string map_summary(const StoryMap& map, std::size_t endings_found, std::size_t endings_total);
+
+// The map for the web page, as JSON: {"rows": [{"depth", "kind", "text": [...]}...],
+// "summary"}, the kinds named as MapRow::Kind's.
+std::string map_json(const StoryMap& map, std::size_t endings_found, std::size_t endings_total);
 
 // One step as a line of the map's records (with its line end): "from answer to".
 std::string explored_line(const ExploredStep& step);
 struct ParsedExplored {
-  std::vector<ExploredStep> steps;  // in order; a line that is no step is skipped
-  std::size_t bad_lines = 0;
+  std::vector<ExploredStep> steps;  // in order
+  std::vector<int> skipped;         // the numbers (from 1) of the lines that are no step
 };
 // The steps in a text of such lines; '#' lines and blank lines are comments.
 ParsedExplored parse_explored(std::string_view text);

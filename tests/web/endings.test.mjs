@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {describe, test} from 'node:test';
 
-import {artifactsDir, axeViolations, skipPausesUntil, testSite, waitForText} from './page.mjs';
+import {artifactsDir, axeViolations, playGame as playToEnd, testSite} from './page.mjs';
 
 const site = testSite();
 
@@ -17,22 +17,12 @@ function today() {
   return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
 }
 
-// Plays from the start screen to the closing screen: `answers` are [text on the screen of the
-// read, answer]; pauses are cut short with a key that types nothing. Checks that nothing
-// beside the screen changes while the end screen plays.
+// A game played to its end: nothing beside the screen changes while the end screen plays.
 async function playGame(page, answers, endLine) {
   const before = await toggleText(page);
-  await page.keyboard.press('x');
-  for (const [shown, answer] of answers) {
-    await skipPausesUntil(page, shown);
-    await page.keyboard.type(answer);
-    await page.keyboard.press('Enter');
-  }
-  await waitForText(page, endLine);
-  assert.equal(await toggleText(page), before, 'the count changed during the game');
-  await waitForText(page, 'and yes im aware that the _ ending end is redundant.', {reading: true});
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => CooldadWeb.state === 'ended');
+  await playToEnd(page, answers, endLine, async () => {
+    assert.equal(await toggleText(page), before, 'the count changed during the game');
+  });
 }
 
 async function reload(page) {
@@ -96,7 +86,7 @@ describe('the endings found', () => {
          await page.locator('#endings-forget').click();
          assert.equal(
              await page.locator('#endings-question').innerText(),
-             'Forget all 2 endings found in this browser?');
+             'Forget all 2 endings found in this browser, and the map of your games?');
          assert.equal(await page.evaluate(() => document.activeElement.id), 'endings-forget-no');
          assert.deepEqual(await axeViolations(page), []);
          await page.screenshot({path: path.join(artifactsDir, 'endings-forget.png')});
@@ -106,7 +96,7 @@ describe('the endings found', () => {
          await page.locator('#endings-forget').click();
          await page.locator('#endings-forget-yes').click();
          assert.equal(await toggleText(page), 'Endings found: 0 of 39');
-         assert.equal(await news(page), 'The endings found are forgotten.');
+         assert.equal(await news(page), 'The endings found and the map are forgotten.');
          assert.equal(await page.locator('#endings-list li').count(), 0);
          await reload(page);
          assert.equal(await toggleText(page), 'Endings found: 0 of 39');

@@ -230,6 +230,23 @@ export async function skipPausesUntil(page, text) {
   throw new Error(`no read with "${text}" on the screen`);
 }
 
+// Plays from the start screen to the closing screen: `answers` are [text on the screen of the
+// read, answer]; pauses are cut short with a key that types nothing. `atEnd` runs once
+// `endLine` shows, while the end screen plays.
+export async function playGame(page, answers, endLine, atEnd = async () => {}) {
+  await page.keyboard.press('x');
+  for (const [shown, answer] of answers) {
+    await skipPausesUntil(page, shown);
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await waitForText(page, endLine);
+  await atEnd();
+  await waitForText(page, 'and yes im aware that the _ ending end is redundant.', {reading: true});
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => CooldadWeb.state === 'ended');
+}
+
 // Types an answer into the focused field as a phone's keyboard does (text, no key events),
 // waits for the screen to echo it, then sends it.
 export async function answerInField(page, text) {

@@ -10,4 +10,5 @@ build="${COOLDAD_WEB_BUILD:-$root/build-web}"
 "$root/tools/web/build.sh" "$build"
 cd "$here"
 COOLDAD_WEB_BUILD="$build" node --test runtime.test.mjs game.test.mjs desktop.test.mjs phone.test.mjs \
-  text_view.test.mjs firefox.test.mjs webkit.test.mjs endings.test.mjs access.test.mjs
+  text_view.test.mjs firefox.test.mjs webkit.test.mjs endings.test.mjs access.test.mjs \
+  map.test.mjs

@@ -52,20 +52,7 @@ var CooldadEndings = (() => {
     return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
   }
 
-  function make(tag, props = {}, children = []) {
-    const node = document.createElement(tag);
-    for (const [k, v] of Object.entries(props)) {
-      if (k === 'text') {
-        node.textContent = v;
-      } else if (k === 'hidden' || k === 'className' || k === 'dateTime') {
-        node[k] = v;
-      } else {
-        node.setAttribute(k, v);
-      }
-    }
-    for (const child of children) node.append(child);
-    return node;
-  }
+  const make = cooldadElement;
 
   function build(host) {
     el = {host};
@@ -115,8 +102,8 @@ var CooldadEndings = (() => {
     });
     el.forget.addEventListener('click', () => {
       el.question.textContent = shown.length === 1 ?
-          'Forget the ending found in this browser?' :
-          `Forget all ${shown.length} endings found in this browser?`;
+          'Forget the ending found in this browser, and the map of your games?' :
+          `Forget all ${shown.length} endings found in this browser, and the map of your games?`;
       el.confirm.hidden = false;
       el.forget.hidden = true;
       el.no.focus();
@@ -128,9 +115,10 @@ var CooldadEndings = (() => {
     el.yes.addEventListener('click', () => {
       memory = [];
       CooldadStorage.remove(kArea, kKey);
+      CooldadMap.forget();
       closeConfirm();
       render([]);
-      el.news.textContent = 'The endings found are forgotten.';
+      el.news.textContent = 'The endings found and the map are forgotten.';
       el.toggle.focus();
     });
     // Another tab of the page found or forgot an ending.
@@ -139,9 +127,13 @@ var CooldadEndings = (() => {
     });
   }
 
+  // Forgetting is offered while there is something to forget: endings, or a map of games
+  // that were broken off before an ending.
+  const nothingKept = () => shown.length === 0 && CooldadMap.records() === '';
+
   function closeConfirm() {
     el.confirm.hidden = true;
-    el.forget.hidden = shown.length === 0;
+    el.forget.hidden = nothingKept();
   }
 
   function setOpen(open) {
@@ -164,7 +156,7 @@ var CooldadEndings = (() => {
     el.none.hidden = list.length > 0;
     el.none.textContent = `None yet: ${total} are waiting to be found.`;
     el.note.hidden = remembered;
-    if (el.confirm.hidden) el.forget.hidden = list.length === 0;
+    if (el.confirm.hidden) el.forget.hidden = nothingKept();
   }
 
   // Called by the game (web_endings.cpp) before its start screen, with the story's count.
@@ -187,6 +179,9 @@ var CooldadEndings = (() => {
     }
     pending = {id, title, isNew};
   };
+
+  // How many endings the collection holds.
+  api.found = () => load().length;
 
   api.gameEnded = () => {
     const ended = pending;
