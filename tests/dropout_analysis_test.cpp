@@ -182,7 +182,7 @@ TEST(DropoutCheck, TakesTheDevicesClockFromTheOnsetsUpToALimit) {
     }
     Limits at_nominal;
     at_nominal.clock_ppm = 0;
-    EXPECT_NE(whats(analyse(fast, kRate, steps, at_nominal)).find("step"), std::string::npos);
+    EXPECT_FALSE(analyse(fast, kRate, steps, at_nominal).steps.empty());
     const Report r = analyse(fast, kRate, steps);
     EXPECT_EQ(r.tones, 40);
     if (c.within) {

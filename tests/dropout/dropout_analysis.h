@@ -36,7 +36,7 @@ inline std::vector<Burst> bursts_of(const std::vector<SoundStep>& schedule) {
 struct Finding {
   // "break" (samples lost inside a tone), "stretch" (the server played silence inside a tone and
   // went on: the tone as much longer), "length", "step" (the latency changed by more than
-  // onset_ms), "resume" (the first tone after a pause off the latency before), "late" (the game
+  // step_ms), "resume" (the first tone after a pause off the latency before), "late" (the game
   // handed a sweep's tone over late: a gap in the schedule itself), "frequency", "missing",
   // "clock".
   std::string what;
@@ -58,7 +58,10 @@ struct Report {
 };
 
 struct Limits {
-  double onset_ms = 3;
+  double onset_ms = 3;  // a latency change this large is a step
+  // A step this large outside a catch-up is a finding: smaller ones are the player taking in
+  // the device clock's pace in a silence, as designed.
+  double step_ms = 5;
   // The first tone after a pause: the device thread and the uncork on a busy machine.
   double resume_ms = 10;
   // The latency may step only in a rest this long: a tone that began while the device opened
@@ -216,7 +219,9 @@ inline Report analyse_at(const std::vector<std::int16_t>& samples, int rate,
       const bool catch_up =
           may_catch_up && after_long_rest && onset_ms < 0 && -onset_ms <= limits.catch_up_ms;
       if (catch_up) may_catch_up = false;
-      if (!catch_up && !resumed) report.findings.push_back({"step", at, onset_ms});
+      if (!catch_up && !resumed && std::abs(onset_ms) > limits.step_ms) {
+        report.findings.push_back({"step", at, onset_ms});
+      }
       latency += onset_ms * samples_per_ms;
       onset_ms = 0;
       ++stretch;
