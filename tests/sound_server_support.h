@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "process_support.h"
 
@@ -51,7 +52,9 @@ class PrivateSoundServer {
       kill(pid_, SIGCONT);
       kill(pid_, SIGTERM);
     }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    // The server, ending, removes its socket meanwhile: what is gone already is no error.
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
   PrivateSoundServer() = default;
   PrivateSoundServer(const PrivateSoundServer&) = delete;
