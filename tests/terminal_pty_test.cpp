@@ -563,6 +563,9 @@ TEST_F(PtyTest, ClosedTerminalEndsTheReadInsteadOfSpinning) {
   close_terminal();
   EXPECT_TRUE(eventually([&] { return logged("exit 3"); })) << log();
   EXPECT_EQ(log().substr(log().find("shown 1\n") + 8), "key closed\nexit 3\n");
+  // The pane's shell outlives its terminal here: its last files are written before the
+  // scratch directory goes.
+  EXPECT_TRUE(eventually([&] { return finished(); }));
 }
 
 TEST(TerminalRefusal, NotATerminalIsRefusedWithOneLine) {

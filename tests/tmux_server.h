@@ -19,7 +19,10 @@ class TmuxServer {
   }
   ~TmuxServer() {
     close_terminal();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    // A pane's process that ignores the hangup may still be writing into the directory: a
+    // failed removal leaves it behind rather than ending the test binary.
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
