@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   SimPlatform sim(fuzz::text43());
   Console con(sim);
-  Sound sound(con);
+  Sound sound(con, sim);
   Checker check{sim, {}};
   TuneState state;  // what the sound's own tune state must be
   for (int op = 0; op < 64 && in.remaining_bytes() > 0; ++op) {

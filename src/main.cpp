@@ -28,9 +28,10 @@ namespace {
 
 constexpr const char* kVersion = "cooldad " COOLDAD_VERSION "\n";
 
-// The speaker the backends are handed. Its device starts only once the platform is set up:
-// the sound libraries may mute standard error while they start, and an error of the
-// platform's must be seen.
+// The speaker the run and the backends are handed (the backends silence it when they give the
+// terminal back or stop for the shell). Its device starts only once the platform is set up:
+// the sound libraries may mute standard error while they start, an error of the platform's
+// must be seen, and a terminal that is refused opens no device.
 class LateSpeaker final : public cooldad::Speaker {
  public:
   void start(std::unique_ptr<cooldad::Speaker> device) { device_ = std::move(device); }
@@ -137,16 +138,19 @@ int told(const cooldad::Failure& failure) {
   return failure.status();
 }
 
-// The machine a game plays on: the speaker, and the platform that sends it the steps (gone
-// first). `plain` is the platform when it is the plain one. A game that started after
-// waiting for the size plays through `guard`, which waits again whenever the terminal
-// becomes too small.
+// The machine a game plays on: the speaker, and the platform (gone first). `plain` is the
+// platform when it is the plain one. A game that started after waiting for the size plays
+// through `guard`, which waits again whenever the terminal becomes too small and pauses the
+// sound meanwhile.
 struct Machine {
   LateSpeaker speaker;
   std::unique_ptr<cooldad::Platform> platform;
   cooldad::PlainPlatform* plain = nullptr;
   std::optional<cooldad::SizeGuard> guard;
   cooldad::Platform& game_platform() { return guard ? *guard : *platform; }
+  cooldad::Speaker& game_speaker() {
+    return guard ? *guard : static_cast<cooldad::Speaker&>(speaker);
+  }
 };
 
 // Plain text on standard input and output.
@@ -170,7 +174,7 @@ bool wait_for_terminal_size(Machine& machine) {
   const cooldad::TermSize need{cooldad::kRows, cooldad::kCols};
   const cooldad::SizeChoice choice = cooldad::wait_for_size(*machine.platform, need);
   if (choice == cooldad::SizeChoice::play) {
-    machine.guard.emplace(*machine.platform, need);
+    machine.guard.emplace(*machine.platform, machine.speaker, need);
     return false;
   }
   machine.platform.reset();
@@ -225,7 +229,7 @@ int run(Machine& machine, const cooldad::Options& options,
     again = false;
     if (machine.plain != nullptr) hooks.observer = &machine.plain->observer();
     try {
-      status = cooldad::run_program(machine.game_platform(), hooks);
+      status = cooldad::run_program(machine.game_platform(), machine.game_speaker(), hooks);
     } catch (const cooldad::SizeChoiceMade& made) {
       // The run has given the terminal back.
       machine.guard.reset();

@@ -36,7 +36,7 @@ int main() {
       line.pop_back();  // the line end
       cooldad::web_map_explored(line);
     };
-    status = cooldad::run_program(platform, hooks);
+    status = cooldad::run_program(platform, platform, hooks);
   }
   cooldad::web_show_ended(status);
   cooldad::web_endings_after_game();

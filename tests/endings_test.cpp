@@ -193,7 +193,7 @@ TEST(EndScreenObserver, IsToldOnceWithTheEndingReachedAsItsEndScreenBegins) {
     hooks.on_end_screen = [&](const StoryNode& node) {
       told.push_back("told: " + std::string(node.id));
     };
-    const int status = run_program(sim, hooks);
+    const int status = run_program(sim, sim, hooks);
     ASSERT_GE(told.size(), 2U);
     if (c.brk_in_its_pause) {
       EXPECT_EQ(status, kExitBreak);
@@ -224,7 +224,7 @@ std::string play_and_record(EndingsRecorder& recorder, std::string_view id) {
   sim.answer("");
   RunHooks hooks;
   hooks.on_end_screen = [&](const StoryNode& node) { recorder.record(node); };
-  EXPECT_EQ(run_program(sim, hooks), kExitEnd);
+  EXPECT_EQ(run_program(sim, sim, hooks), kExitEnd);
   return said(recorder.finish(kNoHang));
 }
 

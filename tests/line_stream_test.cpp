@@ -265,7 +265,7 @@ TEST(LineStreamGame, TheTitleAndAnEndingInColour) {
   o.record_snapshots = false;
   StreamSim sim(o);
   for (const char* a : {"a", "c", "a", ""}) sim.answer(a);  // ending_sports: grey on cyan
-  ASSERT_EQ(run_program(sim, RunHooks{.observer = &sim.stream}), kExitEnd);
+  ASSERT_EQ(run_program(sim, sim, RunHooks{.observer = &sim.stream}), kExitEnd);
   const std::vector<std::string> texts = sim.out.texts();
   ASSERT_GE(texts.size(), 15U);
   EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 15),
@@ -368,7 +368,7 @@ TEST(LineStreamGame, NoSegmentRunsIntoTheNextOnAnyRouteWhereTheScreenShowsThemAp
     for (const std::string& a : concat(ending.answers, {""})) sim.answer(a);
     Console console(sim, &sim.watch);
     sim.watch.console = &console;
-    Sound sound(console);
+    Sound sound(console, sim);
     const RunHooks hooks;
     Game game(console, sound, story_graph(), hooks);
     console.set_colors(0, 1);

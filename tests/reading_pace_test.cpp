@@ -152,7 +152,7 @@ TEST(ReadingPace, TheEndScreenComesOnceTheEndingHasBeenHeard) {
     sim.answer("");
     RunHooks hooks;
     if (observed) hooks.observer = &stream;
-    EXPECT_EQ(run_program(sim, hooks), kExitEnd);
+    EXPECT_EQ(run_program(sim, sim, hooks), kExitEnd);
     return Played{sink.lines, sim.sound_log(), sim.now()};
   };
   const Played alone = play(0, false);

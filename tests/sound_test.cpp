@@ -23,7 +23,7 @@ class SoundTest : public ::testing::Test {
  protected:
   SimPlatform sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
   Console con{sim};
-  Sound sound{con};
+  Sound sound{con, sim};
 };
 
 TEST_F(SoundTest, FourOneTickTonesInARow) {
@@ -69,7 +69,7 @@ TEST(SoundHeldUp, ASweepStaysBackToBack) {
   };
   LateMachine sim{SimPlatform::Options{.size = {43, 80}, .start_mode = ScreenMode::text43}};
   Console con{sim};
-  Sound sound{con};
+  Sound sound{con, sim};
   sound.sweep(37, 60);
   const auto& log = sim.sound_log();
   ASSERT_EQ(log.size(), 24U);
@@ -247,7 +247,7 @@ TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
     SCOPED_TRACE(c.what);
     ShapeSim sim;
     Console con(sim, &sim.shapes);
-    Sound sound(con);
+    Sound sound(con, sim);
     c.play(sound);
     ASSERT_EQ(sim.shapes.told.size(), 1U);
     const SoundShape& told = sim.shapes.told[0];
@@ -268,7 +268,7 @@ TEST(SoundShapes, EachSoundIsToldOnceWithTheLengthOfItsSteps) {
 TEST(SoundShapes, NothingIsToldForASilentToneNorForARefusedOne) {
   ShapeSim sim;
   Console con(sim, &sim.shapes);
-  Sound sound(con);
+  Sound sound(con, sim);
   sound.tone(440, 0);
   EXPECT_THROW(sound.tone(20, 5), IllegalFunctionCall);
   EXPECT_THROW(sound.play_tunes({"c8", "x"}), IllegalFunctionCall);  // after the first tune

@@ -69,8 +69,6 @@ class ScriptedTerminal final : public Platform {
     return size_.rows >= want.rows && size_.cols >= want.cols;
   }
   int seconds_since_midnight() override { return 0; }
-  void sound(const SoundStep& /*step*/) override {}
-  void sound_stop() override {}
   void restore() override {}
 
   std::vector<Screen> shown;
@@ -257,10 +255,10 @@ GuardedRun run_title(const std::vector<std::pair<Nanos, TermSize>>& resizes,
   SimPlatform sim(SimPlatform::Options{.size = kNeed});
   for (const auto& [at, size] : resizes) sim.resize_at(at, size);
   for (const auto& [at, key] : keys) sim.key_at(at, key);
-  SizeGuard guard(sim, kNeed);
+  SizeGuard guard(sim, sim, kNeed);
   GuardedRun run;
   try {
-    run_program(guard);
+    run_program(guard, guard);
     ADD_FAILURE() << "the run ended without input";
   } catch (const SimExhausted&) {
     // At the first question: no answers scripted.

@@ -195,7 +195,8 @@ std::vector<TuneStep> parse_tune(std::string_view text, TuneState& state) {
   return steps;
 }
 
-Sound::Sound(Console& console) : console_(console), epoch_(console.platform().now()) {}
+Sound::Sound(Console& console, Speaker& speaker)
+    : console_(console), speaker_(speaker), epoch_(console.platform().now()) {}
 
 Nanos Sound::now() const {
   return console_.platform().now() - epoch_;
@@ -215,7 +216,7 @@ void Sound::enqueue(int freq, std::int64_t periods, bool articulation) {
     if (ConsoleObserver* observer = console_.observer()) observer->sound_began(*beginning_);
     beginning_.reset();
   }
-  console_.platform().sound({to_nanos(start), to_nanos(start + periods), freq});
+  speaker_.schedule({to_nanos(start), to_nanos(start + periods), freq});
 }
 
 void Sound::wait_nearly_done() {
@@ -282,7 +283,7 @@ void Sound::sweep(int from, int to) {
   enqueue(from, kPeriodsPerTick, false);
   std::int64_t start = queue_.back().end;
   for (int f = from + step; f != to + step; f += step) {
-    console_.platform().sound({to_nanos(start), to_nanos(start + kPeriodsPerTick), f});
+    speaker_.schedule({to_nanos(start), to_nanos(start + kPeriodsPerTick), f});
     start += kPeriodsPerTick;
   }
   start = queue_.back().end;
@@ -337,7 +338,7 @@ void Sound::queue_tune(const std::vector<TuneStep>& steps) {
 
 void Sound::stop() {
   queue_.clear();
-  console_.platform().sound_stop();
+  speaker_.stop();
 }
 
 }  // namespace cooldad

@@ -1,5 +1,5 @@
 // The sound queue: square-wave tones and tunes played in the background on a grid of
-// timer periods (1193180 / 2048 Hz), timed by the platform clock alone.
+// timer periods (1193180 / 2048 Hz), timed by the platform clock alone and played on a Speaker.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
@@ -47,7 +48,8 @@ std::vector<TuneStep> parse_tune(std::string_view text, TuneState& state);
 
 class Sound {
  public:
-  explicit Sound(Console& console);
+  // The steps go to `speaker`, which must outlive the queue.
+  Sound(Console& console, Speaker& speaker);
 
   // Waits until at most one queued tone has not started and the sounding step has at most
   // one period left, then queues `freq` Hz for `ticks` clock ticks and returns.
@@ -83,6 +85,7 @@ class Sound {
   [[nodiscard]] Nanos now() const;
 
   Console& console_;
+  Speaker& speaker_;
   Nanos epoch_;
   std::deque<Queued> queue_;  // steps not yet finished, in order
   TuneState tune_;

@@ -24,9 +24,9 @@ void hit_any_key(Console& console) {
 
 }  // namespace
 
-int run_program(Platform& platform, const RunHooks& hooks) {
+int run_program(Platform& platform, Speaker& speaker, const RunHooks& hooks) {
   Console console(platform, hooks.observer);
-  Sound sound(console);
+  Sound sound(console, speaker);
   Game game(console, sound, story_graph(), hooks);
   int status = kExitEnd;
   try {

@@ -8,6 +8,7 @@
 #include "console/console_observer.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "platform/speaker.h"
 #include "story/story.h"
 
 namespace cooldad {
@@ -43,10 +44,10 @@ struct RunHooks {
   std::function<void(std::string_view ending_title, const Screen& screen)> on_end;
 };
 
-// Runs the program on `platform` and returns its exit status: Illegal function call, Break
-// (a key, or the plain platform's SIGINT) and a keyboard gone end it with theirs. Sound is
-// stopped and the platform restored on every way out; a SignalExit from the platform is
-// rethrown after that.
-int run_program(Platform& platform, const RunHooks& hooks = {});
+// Runs the program on `platform`, its sound on `speaker`, and returns its exit status: Illegal
+// function call, Break (a key, or the plain platform's SIGINT) and a keyboard gone end it with
+// theirs. Sound is stopped and the platform restored on every way out; a SignalExit from the
+// platform is rethrown after that.
+int run_program(Platform& platform, Speaker& speaker, const RunHooks& hooks = {});
 
 }  // namespace cooldad

@@ -171,16 +171,16 @@ void SizeGuard::wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadl
   inner_.wait_for_key_or_resize(seen, inner_time(deadline));
 }
 
-void SizeGuard::sound(const SoundStep& step) {
+void SizeGuard::schedule(const SoundStep& step) {
   const Nanos at = now();
   std::erase_if(sound_, [at](const SoundStep& s) { return s.end <= at; });
   sound_.push_back(step);
-  inner_.sound({step.start + paused_, step.end + paused_, step.freq});
+  speaker_.schedule({step.start + paused_, step.end + paused_, step.freq});
 }
 
-void SizeGuard::sound_stop() {
+void SizeGuard::stop() {
   sound_.clear();
-  inner_.sound_stop();
+  speaker_.stop();
 }
 
 void SizeGuard::restore() {
@@ -207,7 +207,7 @@ void SizeGuard::hold_while_small() {
 void SizeGuard::hold() {
   const Nanos from = inner_.now();
   const Nanos game_time = now();
-  inner_.sound_stop();
+  speaker_.stop();
   const SizeChoice choice = choose_while_small(inner_, need_, std::nullopt);
   if (choice != SizeChoice::play) {
     done_ = true;
@@ -218,7 +218,7 @@ void SizeGuard::hold() {
   std::erase_if(sound_, [game_time](const SoundStep& s) { return s.end <= game_time; });
   for (SoundStep& step : sound_) {
     step.start = std::max(step.start, game_time);
-    inner_.sound({step.start + paused_, step.end + paused_, step.freq});
+    speaker_.schedule({step.start + paused_, step.end + paused_, step.freq});
   }
   if (game_) inner_.present(*game_);
 }

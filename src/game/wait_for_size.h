@@ -9,6 +9,7 @@
 
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
@@ -40,15 +41,16 @@ struct SizeChoiceMade : Failure {
   SizeChoice choice;
 };
 
-// The platform of a game that started after wait_for_size: whenever the game's own screen
-// (80x43) is to be shown or waited on, or the game's size request is refused, and the
+// The platform and the speaker of a game that started after wait_for_size: whenever the game's own
+// screen (80x43) is to be shown or waited on, or the game's size request is refused, and the
 // terminal is smaller than `need`, the message shows instead and the game stands still, its clock
 // and its sound paused, until the terminal is large enough again (the game's screen back as it was)
 // or the player chooses: then SizeChoiceMade is thrown, and the guard passes everything on from
 // then on.
-class SizeGuard final : public Platform {
+class SizeGuard final : public Platform, public Speaker {
  public:
-  SizeGuard(Platform& inner, TermSize need) : inner_(inner), need_(need) {}
+  SizeGuard(Platform& inner, Speaker& speaker, TermSize need)
+      : inner_(inner), speaker_(speaker), need_(need) {}
 
   Nanos now() override { return inner_.now() - paused_; }
   void wait(std::optional<Nanos> deadline) override;
@@ -59,10 +61,13 @@ class SizeGuard final : public Platform {
   bool request_size(TermSize want) override;
   void wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadline) override;
   int seconds_since_midnight() override { return inner_.seconds_since_midnight(); }
-  void sound(const SoundStep& step) override;
-  void sound_stop() override;
   void restore() override;
   std::vector<Failure> exit_notes() override { return inner_.exit_notes(); }
+
+  void schedule(const SoundStep& step) override;
+  void stop() override;
+  void close() override { speaker_.close(); }
+  [[nodiscard]] std::string problem() const override { return speaker_.problem(); }
 
  private:
   void hold_while_small();
@@ -70,6 +75,7 @@ class SizeGuard final : public Platform {
   [[nodiscard]] std::optional<Nanos> inner_time(std::optional<Nanos> at) const;
 
   Platform& inner_;
+  Speaker& speaker_;
   TermSize need_;
   Nanos paused_ = 0;              // the inner clock's time spent holding
   std::optional<Screen> game_;    // the game's screen, last presented

@@ -1,5 +1,5 @@
 // The one interface between the game and the machine it runs on: clock, keyboard,
-// screen output, terminal size, time of day and the tone generator.
+// screen output, terminal size and time of day (the tone generator's steps go to a Speaker).
 #pragma once
 
 #include <array>
@@ -84,10 +84,6 @@ class Platform {
     wait(deadline);
   }
   virtual int seconds_since_midnight() = 0;
-  // Steps arrive in time order and never overlap.
-  virtual void sound(const SoundStep& step) = 0;
-  // Silences the speaker and drops every scheduled step.
-  virtual void sound_stop() = 0;
   // Gives the terminal back as it was before the game (leaves the game's screen).
   virtual void restore() = 0;
   // After restore(): what went wrong that the user must read once the game is over, each

@@ -1,5 +1,5 @@
-// Where the tone generator's steps go: a sound device, or nothing. The entry point makes one
-// and hands it to the backend, which plays the console's steps on it.
+// Where the tone generator's steps go: a sound device, the page's audio, a log, or nothing.
+// The entry point hands one to the run, whose sound queue schedules its steps on it.
 #pragma once
 
 #include <string>

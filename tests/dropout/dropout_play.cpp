@@ -50,7 +50,7 @@ void sleep_until(Nanos t) {
 }
 
 // Real time, a screen nobody looks at, answers typed at each read, and the speaker.
-class Player final : public cooldad::Platform {
+class Player final : public cooldad::Platform, public cooldad::Speaker {
  public:
   explicit Player(std::deque<std::string> answers) : answers_(std::move(answers)) {
     if (!audio_.wait_ready(std::chrono::seconds(5))) {
@@ -92,12 +92,14 @@ class Player final : public cooldad::Platform {
     return want.rows <= cooldad::kRows && want.cols <= cooldad::kCols;
   }
   int seconds_since_midnight() override { return 0; }
-  void sound(const SoundStep& step) override {
+  void restore() override {}
+  void schedule(const SoundStep& step) override {
     log_.push_back(step);
     audio_.schedule(step);
   }
-  void sound_stop() override { audio_.stop(); }
-  void restore() override {}
+  void stop() override { audio_.stop(); }
+  void close() override { audio_.close(); }
+  [[nodiscard]] std::string problem() const override { return audio_.problem(); }
 
   void finish() {
     Nanos end = now();
@@ -208,7 +210,7 @@ int play(const std::string& schedule_file, Nanos stall) {
   int stalls = 0;
   {
     const Staller staller(stall);
-    const int status = cooldad::run_program(player);
+    const int status = cooldad::run_program(player, player);
     player.finish();
     stalls = staller.stalls();
     if (status != 0) throw std::runtime_error("the game ended with " + std::to_string(status));

@@ -62,8 +62,6 @@ class PlainTextPlatform final : public PlainPlatform, private LineSink {
   ScreenMode initial_mode() override { return ScreenMode::text43; }
   bool request_size(TermSize /*want*/) override { return true; }
   int seconds_since_midnight() override { return time_of_day_.seconds_since_midnight(now()); }
-  void sound(const SoundStep& step) override { speaker_.schedule(step); }
-  void sound_stop() override { speaker_.stop(); }
   void restore() override;
   std::vector<Failure> exit_notes() override;
   ConsoleObserver& observer() override { return stream_; }

@@ -33,8 +33,8 @@ class PlainPlatform : public Platform {
 
 // Takes standard input and output as they are and catches SIGINT (Break), SIGTERM, SIGHUP and
 // SIGCONT (a waiting prompt is shown again); SIGPIPE is ignored while the platform lives. Only
-// one can exist at a time (Failure otherwise). The steps go to `speaker`, which must outlive it;
-// its exit notes say that the input ended while the game waited for an answer, or that a
+// one can exist at a time (Failure otherwise). It silences `speaker` (the run's, which must
+// outlive it) when it gives the terminal back; its exit notes say that the input ended while the game waited for an answer, or that a
 // write failed (quietly into a closed pipe), which ends a finished game with 1.
 std::unique_ptr<PlainPlatform> make_plain_platform(Speaker& speaker, const PlainOptions& options);
 

@@ -80,10 +80,6 @@ class TerminalPlatform final : public Platform {
   bool request_size(TermSize want) override;
   void wait_for_key_or_resize(TermSize seen, std::optional<Nanos> deadline) override;
   int seconds_since_midnight() override { return time_of_day_.seconds_since_midnight(now()); }
-  void sound(const SoundStep& step) override {
-    if (active_) speaker_.schedule(step);
-  }
-  void sound_stop() override { speaker_.stop(); }
   void restore() override;
   std::vector<Failure> exit_notes() override {
     if (size_problem_.empty()) return {};

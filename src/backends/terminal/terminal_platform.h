@@ -19,8 +19,8 @@ struct TerminalOptions {
 
 // Checks that standard input and output are a terminal and takes it over.
 // Throws Failure, its message one line, when it cannot; nothing is touched then.
-// Only one terminal platform can exist at a time. The steps go to `speaker`, which must
-// outlive it; its exit notes say that the terminal was too small and stayed so.
+// Only one terminal platform can exist at a time. It silences `speaker` (the run's, which
+// must outlive it) when it stops for the shell or gives the terminal back; its exit notes say that the terminal was too small and stayed so.
 std::unique_ptr<Platform> make_terminal_platform(Speaker& speaker,
                                                  const TerminalOptions& options = {});
 

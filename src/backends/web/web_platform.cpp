@@ -83,11 +83,11 @@ int WebPlatform::seconds_since_midnight() {
   return cooldad_web_seconds_since_midnight();
 }
 
-void WebPlatform::sound(const SoundStep& step) {
+void WebPlatform::schedule(const SoundStep& step) {
   cooldad_web_sound(to_ms(step.start), to_ms(step.end), step.freq);
 }
 
-void WebPlatform::sound_stop() {
+void WebPlatform::stop() {
   cooldad_web_sound_stop();
 }
 

@@ -5,14 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "backends/web/web_lines.h"
 #include "console/line_stream.h"
 #include "platform/platform.h"
-#include "backends/web/web_lines.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
-class WebPlatform final : public Platform {
+// Its own speaker too: the run is handed it as both.
+class WebPlatform final : public Platform, public Speaker {
  public:
   WebPlatform() = default;
 
@@ -23,9 +26,11 @@ class WebPlatform final : public Platform {
   TermSize size() override { return {kMaxRows, kCols}; }
   bool request_size(TermSize want) override;
   int seconds_since_midnight() override;
-  void sound(const SoundStep& step) override;
-  void sound_stop() override;
   void restore() override;
+  void schedule(const SoundStep& step) override;
+  void stop() override;
+  void close() override {}
+  [[nodiscard]] std::string problem() const override { return {}; }
   // The text view's stream of the console: the entry point hands it to the run.
   ConsoleObserver& observer() { return stream_; }
 

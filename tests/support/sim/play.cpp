@@ -19,7 +19,7 @@ PlayResult play(const PlayOptions& options) {
     result.last_screen = screen;
   };
   try {
-    result.exit_status = run_program(sim, hooks);
+    result.exit_status = run_program(sim, sim, hooks);
   } catch (const SimExhausted&) {
     result.still_asking = true;
     result.exit_status = -1;

@@ -95,11 +95,11 @@ int SimPlatform::seconds_since_midnight() {
   return options_.time_of_day;
 }
 
-void SimPlatform::sound(const SoundStep& step) {
+void SimPlatform::schedule(const SoundStep& step) {
   sound_log_.push_back(step);
 }
 
-void SimPlatform::sound_stop() {
+void SimPlatform::stop() {
   sound_stops_.push_back(now_);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/speaker.h"
 
 namespace cooldad {
 
@@ -21,7 +22,8 @@ struct Snapshot {
   Screen screen;
 };
 
-class SimPlatform : public Platform {
+// Its own speaker too, which logs the steps: a run is handed it as both.
+class SimPlatform : public Platform, public Speaker {
  public:
   struct Options {
     TermSize size{25, 80};
@@ -59,9 +61,12 @@ class SimPlatform : public Platform {
   ScreenMode initial_mode() override { return options_.start_mode; }
   bool request_size(TermSize want) override;
   int seconds_since_midnight() override;
-  void sound(const SoundStep& step) override;
-  void sound_stop() override;
   void restore() override { restored_ = true; }
+
+  void schedule(const SoundStep& step) override;
+  void stop() override;
+  void close() override {}
+  [[nodiscard]] std::string problem() const override { return {}; }
 
  private:
   struct Scripted {
