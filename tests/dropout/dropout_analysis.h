@@ -53,6 +53,7 @@ struct Report {
   int late = 0;                // gaps in the schedule inside a sweep
   double worst_onset_ms = 0;   // against the latency since its last step
   double worst_resume_ms = 0;  // of the first tone after a pause, against the latency before
+                               // (late: positive)
   double worst_length_ms = 0;  // of a tone (burst) against its scheduled length
   double clock_ppm = 0;        // the device's clock against the game's, as the onsets show it
 };
@@ -205,7 +206,7 @@ inline Report analyse_at(const std::vector<std::int16_t>& samples, int rate,
     const std::size_t on = i;
     double onset_ms = (static_cast<double>(on) - want_on) / samples_per_ms;
     if (resumed) {
-      report.worst_resume_ms = std::max(report.worst_resume_ms, std::abs(onset_ms));
+      if (std::abs(onset_ms) > std::abs(report.worst_resume_ms)) report.worst_resume_ms = onset_ms;
       if (std::abs(onset_ms) > limits.resume_ms) {
         report.findings.push_back({"resume", at, onset_ms});
       }

@@ -247,7 +247,7 @@ int check(const std::string& schedule_file, const std::string& wav) {
   const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
   std::printf(
       "tones %d, breaks %d, off their length %d, late in the schedule %d, worst onset %.1f ms, "
-      "worst length %.1f ms, first tone after a pause %.1f ms off, device clock %+.0f ppm\n",
+      "worst length %.1f ms, first tone after a pause %+.1f ms off, device clock %+.0f ppm\n",
       report.tones, report.breaks, report.off_length, report.late, report.worst_onset_ms,
       report.worst_length_ms, report.worst_resume_ms, report.clock_ppm);
   for (const auto& f : report.steps) {

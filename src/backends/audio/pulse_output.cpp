@@ -10,6 +10,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <sys/resource.h>
@@ -25,20 +26,34 @@
 namespace cooldad {
 namespace {
 
-// What the server holds of the stream. Its requests come a granted `minreq` apart (asked for
-// 4 ms; PipeWire raises it to its graph's quantum, 5.33 ms at 256 frames, more in virtual
-// machines); at each the server still holds about `tlength - minreq`, and it plays a request's
-// worth at a time (PipeWire a whole quantum, or silence with less than one). So the loop's
-// thread may be held up for `tlength - 2 minreq` before the stream runs dry: the target keeps
-// that slack whatever the grant. Early requests keep the whole target at the server; in its
-// adjust-latency mode half of it would go to the sink, where a stalled client cannot draw on it.
+// What the server holds of the stream. Its requests come a request apart: the granted `minreq`
+// (asked for 4 ms) through PulseAudio; through PipeWire a whole graph quantum, whatever minreq
+// it granted (5.33 ms at 256 frames, 21.3 ms at the 1024 of many virtual machines). At each
+// the server still holds about `tlength - request`, and it plays a request's worth at a time
+// (PipeWire a whole quantum, or silence with less than one). So the loop's thread may be held
+// up for `tlength - 2 requests` before the stream runs dry: the target keeps that slack
+// whatever the pace. Early requests keep the whole target at the server; in its adjust-latency
+// mode half of it would go to the sink, where a stalled client cannot draw on it.
 constexpr std::uint64_t kSlackUsec = 33'000;
 constexpr std::uint64_t kRequestUsec = 4'000;
 // Each request is rendered as it comes, one request's worth; this much more covers the jitter
 // of the requests and a game thread that hands a step over late on a busy machine. From a
-// step's time to the sink, at most: lag + tlength - minreq = 38 ms + 2 minreq (46 ms through
-// PulseAudio, 48.7 ms through PipeWire at its default quantum).
+// step's time to the sink, at most: lag + tlength - request = 38 ms + 2 requests (46 ms
+// through PulseAudio, 48.7 ms through PipeWire at quantum 256, 80.7 ms at 1024).
 constexpr Nanos kJitter = 5'000'000;
+// The server's pace is what it asks for while the first stream plays silence, this many
+// times (or for this long, at most); the buffer is sized from it.
+constexpr int kProbeRequests = 3;
+constexpr pa_usec_t kProbeWait = 250'000;
+// A server that asks this many times in a row for more than a quarter above its pace has
+// changed it (a graph gone to a larger quantum): the buffer is sized again. A request after a
+// stall is large once.
+constexpr int kLargerInARow = 8;
+// The server's latency reports are read at each request from this long after an anchor, and
+// are steady where they stay this close together over a stretch of play of that many requests.
+constexpr Nanos kSettle = 1'000'000'000;
+constexpr Nanos kSteadySpread = 2'000'000;
+constexpr int kSteadyReports = 20;
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.
@@ -52,6 +67,27 @@ bool await(pa_threaded_mainloop* loop, Done done, Good good) {
     if (!good()) return false;
     pa_threaded_mainloop_wait(loop);
   }
+}
+
+// With the loop locked: as await(), for at most `usec`.
+template <typename Done, typename Good>
+bool await_for(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t usec, Done done,
+               Good good) {
+  struct Timer {
+    pa_threaded_mainloop* loop;
+    bool expired;
+  } timer{loop, false};
+  pa_time_event* event = pa_context_rttime_new(
+      context, pa_rtclock_now() + usec,
+      [](pa_mainloop_api* /*api*/, pa_time_event* /*event*/, const timeval* /*tv*/, void* user) {
+        auto* t = static_cast<Timer*>(user);
+        t->expired = true;
+        pa_threaded_mainloop_signal(t->loop, 0);
+      },
+      &timer);
+  const bool ok = await(loop, done, [&] { return !timer.expired && good(); });
+  if (event != nullptr) pa_threaded_mainloop_get_api(loop)->time_free(event);
+  return ok;
 }
 
 // One stream, kept from the first sound to the exit: corked while the game is silent (an
@@ -90,12 +126,18 @@ class PulseOutput final : public SoundOutput {
   static void on_write(pa_stream* /*stream*/, std::size_t nbytes, void* user) {
     const Nanos now = steady_nanos();
     auto* self = static_cast<PulseOutput*>(user);
+    if (self->probe_left_ > 0) {
+      self->probe(nbytes);
+      return;
+    }
     if (self->playing_ && !self->raised_) {
       setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNice);
       self->raised_ = true;
     }
-    // While corked a request stays owed, for play() to render at once.
-    if (self->playing_) self->fill(nbytes, now);
+    // While corked a request stays owed, for play() to answer.
+    if (!self->playing_) return;
+    self->follow_pace(nbytes);
+    self->fill(nbytes, self->ask_time(nbytes, now));
   }
   // The server changed the buffer (on its own, or with a move to another sink).
   static void on_changed(pa_stream* /*stream*/, void* user) {
@@ -107,9 +149,26 @@ class PulseOutput final : public SoundOutput {
   // With the loop locked: a corked stream with the game's buffering, its buffer filled with
   // silence, so that the first play() goes on at the server's pace at once.
   bool new_stream();
-  // With the loop locked: asks for the slack's target where the grant falls short of it
-  // (waiting for the answer if `wait`), and takes in what is granted.
+  // With the loop locked: asks for the slack's target at the server's pace where the grant
+  // falls short of it (waiting for the answer if `wait`), and takes in what is granted.
   void fit_buffer(bool wait);
+  // With the loop locked: a request while the new stream learns the server's pace, answered
+  // with silence.
+  void probe(std::size_t nbytes);
+  // With the loop locked: a request while playing; the buffer follows a lasting larger pace.
+  void follow_pace(std::size_t nbytes);
+  // With the loop locked: the time a request at `now` stands for, as the player takes it. The
+  // first request after play() anchors the player's clock: it is moved by how much sooner or
+  // later its first sample will play than a request's did while the stream played on.
+  Nanos ask_time(std::size_t nbytes, Nanos now);
+  [[nodiscard]] Nanos duration(std::size_t bytes) const {
+    return static_cast<Nanos>(pa_bytes_to_usec(bytes, &spec_)) * 1000;
+  }
+  void cork(bool corked) {
+    if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) {
+      pa_operation_unref(op);
+    }
+  }
   // With the loop locked (the loop's thread, or one that holds it): `nbytes` for the server,
   // rendered while playing, else silence.
   void fill(std::size_t nbytes, Nanos now);
@@ -126,8 +185,21 @@ class PulseOutput final : public SoundOutput {
   // Guarded by the loop's lock.
   Render render_;
   bool playing_ = false;
-  bool raised_ = false;      // the loop's thread's priority
-  std::uint32_t asked_ = 0;  // the last target asked for, in bytes
+  bool raised_ = false;        // the loop's thread's priority
+  std::uint32_t asked_ = 0;    // the last target asked for, in bytes
+  std::uint32_t request_ = 0;  // what the server was seen to ask for at a time, in bytes
+  std::uint32_t pace_ = 0;     // and the buffer's pace: that, or the granted minreq if more
+  int probe_left_ = 0;         // requests the new stream still answers with silence
+  int larger_ = 0;             // requests in a row well above the pace
+  // The next request anchors the player's clock; the anchor's time.
+  bool anchoring_ = false;
+  Nanos anchored_ = 0;
+  // The server's latency reports at the requests since kSettle after the anchor, each as the
+  // latency of a request of the pace's size: their count, sum and spread.
+  int reports_ = 0;
+  Nanos report_sum_ = 0;
+  Nanos report_low_ = 0;
+  Nanos report_high_ = 0;
   int rate_ = 0;
   std::atomic<int> frames_{0};
   std::atomic<Nanos> lag_{0};
@@ -161,7 +233,8 @@ void PulseOutput::fit_buffer(bool wait) {
   const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_);
   if (got == nullptr) return;
   const auto slack = static_cast<std::uint32_t>(pa_usec_to_bytes(kSlackUsec, &spec_));
-  const std::uint32_t want = slack + 2 * got->minreq;
+  const std::uint32_t request = std::max(got->minreq, request_);
+  const std::uint32_t want = slack + 2 * request;
   if (got->tlength < want && want != asked_) {
     // Asked once for each grant: a server that keeps its own sizes is not asked again.
     asked_ = want;
@@ -179,9 +252,65 @@ void PulseOutput::fit_buffer(bool wait) {
     got = pa_stream_get_buffer_attr(stream_);
     if (got == nullptr) return;
   }
-  frames_ = static_cast<int>(got->minreq / kFrameBytes);
-  lag_ = static_cast<Nanos>(pa_bytes_to_usec(got->minreq, &spec_)) * 1000 + kJitter;
-  latency_ = lag_ + static_cast<Nanos>(pa_bytes_to_usec(got->tlength - got->minreq, &spec_)) * 1000;
+  pace_ = request;
+  frames_ = static_cast<int>(request / kFrameBytes);
+  lag_ = static_cast<Nanos>(pa_bytes_to_usec(request, &spec_)) * 1000 + kJitter;
+  latency_ = lag_ + static_cast<Nanos>(
+                        pa_bytes_to_usec(got->tlength - std::min(got->tlength, request), &spec_)) *
+                        1000;
+}
+
+Nanos PulseOutput::ask_time(std::size_t nbytes, Nanos now) {
+  // The latency of the first sample this request renders, as the server reports it.
+  pa_usec_t usec = 0;
+  int negative = 0;
+  const bool reported = pa_stream_get_latency(stream_, &usec, &negative) == 0 && negative == 0;
+  const Nanos latency = static_cast<Nanos>(usec) * 1000;
+  // A request larger than the pace finds the server holding as much less than usual.
+  const Nanos beyond = duration(nbytes) - duration(pace_);
+  if (!anchoring_) {
+    if (reported && now - anchored_ >= kSettle) {
+      const Nanos at_pace = latency + beyond;
+      report_low_ = reports_ == 0 ? at_pace : std::min(report_low_, at_pace);
+      report_high_ = reports_ == 0 ? at_pace : std::max(report_high_, at_pace);
+      report_sum_ += at_pace;
+      ++reports_;
+    }
+    return now;
+  }
+  anchoring_ = false;
+  anchored_ = now;
+  // Where the server's reports were steady (PulseAudio's), they tell how much sooner this
+  // request will play than the stream did before the silence: the sink may hold less after an
+  // uncork. Elsewhere (pipewire-pulse's wander by tens of ms) the request's size tells what the
+  // server holds.
+  const Nanos most = duration(pace_) + kJitter;
+  Nanos sooner = beyond;
+  if (reported && reports_ >= kSteadyReports && report_high_ - report_low_ <= kSteadySpread) {
+    const Nanos said = report_sum_ / reports_ - latency;
+    if (said >= -kJitter / 2 && said <= most) sooner = said;  // a report far off is no measure
+  }
+  reports_ = 0;
+  report_sum_ = 0;
+  sooner = std::clamp(sooner, -kJitter / 2, most);
+  return now - sooner;
+}
+
+void PulseOutput::probe(std::size_t nbytes) {
+  request_ = static_cast<std::uint32_t>(nbytes);  // the first may be larger: the last counts
+  fill(nbytes, steady_nanos());
+  if (--probe_left_ == 0) signal();
+}
+
+void PulseOutput::follow_pace(std::size_t nbytes) {
+  if (nbytes <= pace_ + pace_ / 4) {
+    larger_ = 0;
+    return;
+  }
+  if (++larger_ < kLargerInARow) return;
+  larger_ = 0;
+  request_ = static_cast<std::uint32_t>(nbytes);
+  fit_buffer(false);  // the player takes the new lag at the next resume
 }
 
 bool PulseOutput::stream_ready() const {
@@ -234,9 +363,12 @@ bool PulseOutput::new_stream() {
   attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec_));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   asked_ = 0;
+  request_ = 0;
   playing_ = false;
+  // The server's latency reports follow its playback (interpolated between its updates).
   const auto flags =
-      static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED);
+      static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED |
+                                     PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
       !await(
           loop_, [&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
@@ -246,6 +378,18 @@ bool PulseOutput::new_stream() {
   fit_buffer(true);
   const std::size_t asked = pa_stream_writable_size(stream_);
   if (asked != static_cast<std::size_t>(-1)) fill(asked, steady_nanos());
+  // A few requests answered with silence show the server's pace, and the buffer is sized from
+  // it before the first sound.
+  request_ = 0;
+  probe_left_ = kProbeRequests;
+  cork(false);
+  await_for(
+      loop_, context_, kProbeWait, [&] { return probe_left_ == 0; },
+      [&] { return stream_ready(); });
+  probe_left_ = 0;
+  cork(true);
+  if (!stream_ready()) return false;
+  fit_buffer(true);
   return true;
 }
 
@@ -270,13 +414,16 @@ bool PulseOutput::play(Render render) {
   if (loop_ == nullptr && !open(rate_)) return false;
   pa_threaded_mainloop_lock(loop_);
   render_ = std::move(render);
-  playing_ = true;
-  if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
-  // What the server asked for while corked, if anything, is owed: rendered now, it anchors the
-  // clock at once, where waiting for the server's next request would take PipeWire a quantum
-  // and the time to wake its graph.
+  larger_ = 0;
+  cork(false);
+  // What the server asked for while corked, if anything, is owed: answered with silence, the
+  // server holds its whole target again, and its next request comes at its own pace: that one
+  // anchors the clock. Played at once, the first sample would wait for the server's next cycle,
+  // anywhere within a quantum, where a request comes at the cycle's start.
   const std::size_t owed = pa_stream_writable_size(stream_);
   if (owed != static_cast<std::size_t>(-1)) fill(owed, steady_nanos());
+  playing_ = true;
+  anchoring_ = true;
   pa_threaded_mainloop_unlock(loop_);
   return true;
 }
@@ -285,9 +432,7 @@ void PulseOutput::pause() {
   if (loop_ == nullptr) return;
   pa_threaded_mainloop_lock(loop_);
   playing_ = false;
-  if (stream_ != nullptr) {
-    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
-  }
+  if (stream_ != nullptr) cork(true);
   pa_threaded_mainloop_unlock(loop_);
 }
 
