@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
+#include "backends/audio/server_pace.h"
 #include "backends/posix/clock.h"
 
 namespace cooldad {
@@ -41,19 +43,6 @@ constexpr std::uint64_t kRequestUsec = 4'000;
 // step's time to the sink, at most: lag + tlength - request = 38 ms + 2 requests (46 ms
 // through PulseAudio, 48.7 ms through PipeWire at quantum 256, 80.7 ms at 1024).
 constexpr Nanos kJitter = 5'000'000;
-// The server's pace is what it asks for while the first stream plays silence, this many
-// times (or for this long, at most); the buffer is sized from it.
-constexpr int kProbeRequests = 3;
-constexpr pa_usec_t kProbeWait = 250'000;
-// A server that asks this many times in a row for more than a quarter above its pace has
-// changed it (a graph gone to a larger quantum): the buffer is sized again. A request after a
-// stall is large once.
-constexpr int kLargerInARow = 8;
-// The server's latency reports are read at each request from this long after an anchor, and
-// are steady where they stay this close together over a stretch of play of that many requests.
-constexpr Nanos kSettle = 1'000'000'000;
-constexpr Nanos kSteadySpread = 2'000'000;
-constexpr int kSteadyReports = 20;
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.
@@ -126,8 +115,9 @@ class PulseOutput final : public SoundOutput {
   static void on_write(pa_stream* /*stream*/, std::size_t nbytes, void* user) {
     const Nanos now = steady_nanos();
     auto* self = static_cast<PulseOutput*>(user);
-    if (self->probe_left_ > 0) {
-      self->probe(nbytes);
+    if (self->pace_.probing()) {
+      self->fill(nbytes, now);  // silence
+      if (self->pace_.probe(frames_of(nbytes))) self->signal();
       return;
     }
     if (self->playing_ && !self->raised_) {
@@ -136,8 +126,10 @@ class PulseOutput final : public SoundOutput {
     }
     // While corked a request stays owed, for play() to answer.
     if (!self->playing_) return;
-    self->follow_pace(nbytes);
-    self->fill(nbytes, self->ask_time(nbytes, now));
+    // A lasting change of pace sizes the buffer again; the player takes its lag at the next
+    // resume.
+    if (self->pace_.follow(frames_of(nbytes))) self->fit_buffer(false);
+    self->fill(nbytes, self->pace_.ask(frames_of(nbytes), self->reported_latency(), now));
   }
   // The server changed the buffer (on its own, or with a move to another sink).
   static void on_changed(pa_stream* /*stream*/, void* user) {
@@ -152,17 +144,13 @@ class PulseOutput final : public SoundOutput {
   // With the loop locked: asks for the slack's target at the server's pace where the grant
   // falls short of it (waiting for the answer if `wait`), and takes in what is granted.
   void fit_buffer(bool wait);
-  // With the loop locked: a request while the new stream learns the server's pace, answered
-  // with silence.
-  void probe(std::size_t nbytes);
-  // With the loop locked: a request while playing; the buffer follows a lasting larger pace.
-  void follow_pace(std::size_t nbytes);
-  // With the loop locked: the time a request at `now` stands for, as the player takes it. The
-  // first request after play() anchors the player's clock: it is moved by how much sooner or
-  // later its first sample will play than a request's did while the stream played on.
-  Nanos ask_time(std::size_t nbytes, Nanos now);
-  [[nodiscard]] Nanos duration(std::size_t bytes) const {
-    return static_cast<Nanos>(pa_bytes_to_usec(bytes, &spec_)) * 1000;
+  static int frames_of(std::size_t bytes) { return static_cast<int>(bytes / kFrameBytes); }
+  // With the loop locked: when the next sample written will play, as the server reports it.
+  [[nodiscard]] std::optional<Nanos> reported_latency() const {
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) != 0 || negative != 0) return {};
+    return static_cast<Nanos>(usec) * 1000;
   }
   void cork(bool corked) {
     if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) {
@@ -185,21 +173,9 @@ class PulseOutput final : public SoundOutput {
   // Guarded by the loop's lock.
   Render render_;
   bool playing_ = false;
-  bool raised_ = false;        // the loop's thread's priority
-  std::uint32_t asked_ = 0;    // the last target asked for, in bytes
-  std::uint32_t request_ = 0;  // what the server was seen to ask for at a time, in bytes
-  std::uint32_t pace_ = 0;     // and the buffer's pace: that, or the granted minreq if more
-  int probe_left_ = 0;         // requests the new stream still answers with silence
-  int larger_ = 0;             // requests in a row well above the pace
-  // The next request anchors the player's clock; the anchor's time.
-  bool anchoring_ = false;
-  Nanos anchored_ = 0;
-  // The server's latency reports at the requests since kSettle after the anchor, each as the
-  // latency of a request of the pace's size: their count, sum and spread.
-  int reports_ = 0;
-  Nanos report_sum_ = 0;
-  Nanos report_low_ = 0;
-  Nanos report_high_ = 0;
+  bool raised_ = false;      // the loop's thread's priority
+  std::uint32_t asked_ = 0;  // the last target asked for, in bytes
+  ServerPace pace_;
   int rate_ = 0;
   std::atomic<int> frames_{0};
   std::atomic<Nanos> lag_{0};
@@ -233,7 +209,8 @@ void PulseOutput::fit_buffer(bool wait) {
   const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_);
   if (got == nullptr) return;
   const auto slack = static_cast<std::uint32_t>(pa_usec_to_bytes(kSlackUsec, &spec_));
-  const std::uint32_t request = std::max(got->minreq, request_);
+  pace_.granted(frames_of(got->minreq));
+  const auto request = static_cast<std::uint32_t>(pace_.pace() * kFrameBytes);
   const std::uint32_t want = slack + 2 * request;
   if (got->tlength < want && want != asked_) {
     // Asked once for each grant: a server that keeps its own sizes is not asked again.
@@ -252,65 +229,11 @@ void PulseOutput::fit_buffer(bool wait) {
     got = pa_stream_get_buffer_attr(stream_);
     if (got == nullptr) return;
   }
-  pace_ = request;
   frames_ = static_cast<int>(request / kFrameBytes);
   lag_ = static_cast<Nanos>(pa_bytes_to_usec(request, &spec_)) * 1000 + kJitter;
   latency_ = lag_ + static_cast<Nanos>(
                         pa_bytes_to_usec(got->tlength - std::min(got->tlength, request), &spec_)) *
                         1000;
-}
-
-Nanos PulseOutput::ask_time(std::size_t nbytes, Nanos now) {
-  // The latency of the first sample this request renders, as the server reports it.
-  pa_usec_t usec = 0;
-  int negative = 0;
-  const bool reported = pa_stream_get_latency(stream_, &usec, &negative) == 0 && negative == 0;
-  const Nanos latency = static_cast<Nanos>(usec) * 1000;
-  // A request larger than the pace finds the server holding as much less than usual.
-  const Nanos beyond = duration(nbytes) - duration(pace_);
-  if (!anchoring_) {
-    if (reported && now - anchored_ >= kSettle) {
-      const Nanos at_pace = latency + beyond;
-      report_low_ = reports_ == 0 ? at_pace : std::min(report_low_, at_pace);
-      report_high_ = reports_ == 0 ? at_pace : std::max(report_high_, at_pace);
-      report_sum_ += at_pace;
-      ++reports_;
-    }
-    return now;
-  }
-  anchoring_ = false;
-  anchored_ = now;
-  // Where the server's reports were steady (PulseAudio's), they tell how much sooner this
-  // request will play than the stream did before the silence: the sink may hold less after an
-  // uncork. Elsewhere (pipewire-pulse's wander by tens of ms) the request's size tells what the
-  // server holds.
-  const Nanos most = duration(pace_) + kJitter;
-  Nanos sooner = beyond;
-  if (reported && reports_ >= kSteadyReports && report_high_ - report_low_ <= kSteadySpread) {
-    const Nanos said = report_sum_ / reports_ - latency;
-    if (said >= -kJitter / 2 && said <= most) sooner = said;  // a report far off is no measure
-  }
-  reports_ = 0;
-  report_sum_ = 0;
-  sooner = std::clamp(sooner, -kJitter / 2, most);
-  return now - sooner;
-}
-
-void PulseOutput::probe(std::size_t nbytes) {
-  request_ = static_cast<std::uint32_t>(nbytes);  // the first may be larger: the last counts
-  fill(nbytes, steady_nanos());
-  if (--probe_left_ == 0) signal();
-}
-
-void PulseOutput::follow_pace(std::size_t nbytes) {
-  if (nbytes <= pace_ + pace_ / 4) {
-    larger_ = 0;
-    return;
-  }
-  if (++larger_ < kLargerInARow) return;
-  larger_ = 0;
-  request_ = static_cast<std::uint32_t>(nbytes);
-  fit_buffer(false);  // the player takes the new lag at the next resume
 }
 
 bool PulseOutput::stream_ready() const {
@@ -363,7 +286,7 @@ bool PulseOutput::new_stream() {
   attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec_));
   attr.fragsize = static_cast<std::uint32_t>(-1);
   asked_ = 0;
-  request_ = 0;
+  pace_ = ServerPace(rate_);
   playing_ = false;
   // The server's latency reports follow its playback (interpolated between its updates).
   const auto flags =
@@ -380,13 +303,14 @@ bool PulseOutput::new_stream() {
   if (asked != static_cast<std::size_t>(-1)) fill(asked, steady_nanos());
   // A few requests answered with silence show the server's pace, and the buffer is sized from
   // it before the first sound.
-  request_ = 0;
-  probe_left_ = kProbeRequests;
+  if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_)) {
+    pace_.start(frames_of(got->minreq));
+  }
   cork(false);
   await_for(
-      loop_, context_, kProbeWait, [&] { return probe_left_ == 0; },
+      loop_, context_, ServerPace::kProbeWait / 1000, [&] { return !pace_.probing(); },
       [&] { return stream_ready(); });
-  probe_left_ = 0;
+  pace_.end_probe();
   cork(true);
   if (!stream_ready()) return false;
   fit_buffer(true);
@@ -414,7 +338,6 @@ bool PulseOutput::play(Render render) {
   if (loop_ == nullptr && !open(rate_)) return false;
   pa_threaded_mainloop_lock(loop_);
   render_ = std::move(render);
-  larger_ = 0;
   cork(false);
   // What the server asked for while corked, if anything, is owed: answered with silence, the
   // server holds its whole target again, and its next request comes at its own pace: that one
@@ -423,7 +346,7 @@ bool PulseOutput::play(Render render) {
   const std::size_t owed = pa_stream_writable_size(stream_);
   if (owed != static_cast<std::size_t>(-1)) fill(owed, steady_nanos());
   playing_ = true;
-  anchoring_ = true;
+  pace_.resume();
   pa_threaded_mainloop_unlock(loop_);
   return true;
 }
