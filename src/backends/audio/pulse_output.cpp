@@ -47,6 +47,8 @@ constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.
 constexpr int kNice = -20;
+// How often the server's latency report is brought up to date while the stream plays.
+constexpr Nanos kTimingEvery = 100'000'000;
 
 // With the loop locked: waits until `done()`, or until `good()` no longer holds; true if done.
 template <typename Done, typename Good>
@@ -130,6 +132,7 @@ class PulseOutput final : public SoundOutput {
     // resume.
     if (self->pace_.follow(frames_of(nbytes))) self->fit_buffer(false);
     self->fill(nbytes, self->pace_.ask(frames_of(nbytes), self->reported_latency(), now));
+    if (now - self->timed_ >= kTimingEvery) self->update_timing(now);
   }
   // The server changed the buffer (on its own, or with a move to another sink).
   static void on_changed(pa_stream* /*stream*/, void* user) {
@@ -146,16 +149,28 @@ class PulseOutput final : public SoundOutput {
   void fit_buffer(bool wait);
   static int frames_of(std::size_t bytes) { return static_cast<int>(bytes / kFrameBytes); }
   // With the loop locked: when the next sample written will play, as the server reports it.
+  void update_timing(Nanos now) {
+    timed_ = now;
+    if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
+      pa_operation_unref(op);
+    }
+  }
   [[nodiscard]] std::optional<Nanos> reported_latency() const {
     pa_usec_t usec = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_, &usec, &negative) != 0 || negative != 0) return {};
     return static_cast<Nanos>(usec) * 1000;
   }
-  void cork(bool corked) {
-    if (pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr)) {
-      pa_operation_unref(op);
+  // With the loop locked; waits for the server's answer if `wait`.
+  void cork(bool corked, bool wait = false) {
+    pa_operation* op = pa_stream_cork(stream_, corked ? 1 : 0, wait ? &on_done : nullptr, this);
+    if (op == nullptr) return;
+    if (wait) {
+      await(
+          loop_, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
+          [&] { return stream_ready(); });
     }
+    pa_operation_unref(op);
   }
   // With the loop locked (the loop's thread, or one that holds it): `nbytes` for the server,
   // rendered while playing, else silence.
@@ -176,6 +191,7 @@ class PulseOutput final : public SoundOutput {
   bool raised_ = false;      // the loop's thread's priority
   std::uint32_t asked_ = 0;  // the last target asked for, in bytes
   ServerPace pace_;
+  Nanos timed_ = 0;  // the last update of the server's latency report asked for
   int rate_ = 0;
   std::atomic<int> frames_{0};
   std::atomic<Nanos> lag_{0};
@@ -288,10 +304,10 @@ bool PulseOutput::new_stream() {
   asked_ = 0;
   pace_ = ServerPace(rate_);
   playing_ = false;
-  // The server's latency reports follow its playback (interpolated between its updates).
-  const auto flags =
-      static_cast<pa_stream_flags_t>(PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED |
-                                     PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  // The server's latency reports follow its playback between updates, which the stream asks
+  // for itself while it plays (libpulse's own would come while it is corked too).
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_EARLY_REQUESTS | PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
       !await(
           loop_, [&] { return pa_stream_get_state(stream_) == PA_STREAM_READY; },
@@ -311,7 +327,10 @@ bool PulseOutput::new_stream() {
       loop_, context_, ServerPace::kProbeWait / 1000, [&] { return !pace_.probing(); },
       [&] { return stream_ready(); });
   pace_.end_probe();
-  cork(true);
+  // Corked for good before the first sound, so that its uncork starts the stream as every
+  // later one does (PipeWire takes up its cycles anew): the latency the first anchor finds is
+  // the one each resume finds.
+  cork(true, true);
   if (!stream_ready()) return false;
   fit_buffer(true);
   return true;
@@ -339,6 +358,7 @@ bool PulseOutput::play(Render render) {
   pa_threaded_mainloop_lock(loop_);
   render_ = std::move(render);
   cork(false);
+  update_timing(steady_nanos());  // answered before the next request comes
   // What the server asked for while corked, if anything, is owed: answered with silence, the
   // server holds its whole target again, and its next request comes at its own pace: that one
   // anchors the clock. Played at once, the first sample would wait for the server's next cycle,
