@@ -83,8 +83,8 @@ bool await_for(pa_threaded_mainloop* loop, pa_context* context, pa_usec_t usec, 
 
 // One stream, kept from the first sound to the exit: corked while the game is silent (an
 // uncorked stream costs a wake-up every request) and uncorked for the next sound, which then
-// plays at once at the latency it had (a new stream takes PipeWire up to 20 ms to link). Only a
-// lost connection makes a new one.
+// plays from the server's next request on at the latency it had (a new stream takes PipeWire
+// up to 20 ms to link). Only a lost connection makes a new one.
 class PulseOutput final : public SoundOutput {
  public:
   ~PulseOutput() override { shutdown(); }
@@ -141,20 +141,21 @@ class PulseOutput final : public SoundOutput {
   void signal() { pa_threaded_mainloop_signal(loop_, 0); }
   // A main loop and a context connected to the server.
   bool connect();
-  // With the loop locked: a corked stream with the game's buffering, its buffer filled with
-  // silence, so that the first play() goes on at the server's pace at once.
+  // With the loop locked: a corked stream with the game's buffering, sized from the server's
+  // pace (seen while it plays silence a moment), its buffer filled with silence.
   bool new_stream();
   // With the loop locked: asks for the slack's target at the server's pace where the grant
   // falls short of it (waiting for the answer if `wait`), and takes in what is granted.
   void fit_buffer(bool wait);
   static int frames_of(std::size_t bytes) { return static_cast<int>(bytes / kFrameBytes); }
-  // With the loop locked: when the next sample written will play, as the server reports it.
+  // With the loop locked: asks the server for a new latency report.
   void update_timing(Nanos now) {
     timed_ = now;
     if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
       pa_operation_unref(op);
     }
   }
+  // With the loop locked: when the next sample written will play, as the server reports it.
   [[nodiscard]] std::optional<Nanos> reported_latency() const {
     pa_usec_t usec = 0;
     int negative = 0;
