@@ -103,6 +103,20 @@ TEST(ServerPace, TheAnchorIsMovedByHowMuchSoonerItsFirstSampleWillPlay) {
   }
 }
 
+TEST(ServerPace, ReportsAtARequestAfterAStallAreLeftOut) {
+  // The stream held up 25 ms now and then: the server then asks for all it played meanwhile,
+  // and holds that much less.
+  ServerPace pace = probed(192, {192, 192, 192});
+  pace.resume();
+  pace.ask(192, std::nullopt, 0);
+  for (int k = 1; k < 2500; ++k) {
+    const bool stalled = k % 100 == 0;
+    pace.ask(stalled ? 1392 : 192, (stalled ? 15'000 : 40'600) * 1000, k * 4 * kMs);
+  }
+  pace.resume();
+  EXPECT_EQ(pace.ask(192, 37'100 * 1000, 20'000 * kMs), 20'000 * kMs - 3'500 * 1000);
+}
+
 TEST(ServerPace, ReportsOfTheFirstSecondAfterAnAnchorAreLeftOut) {
   // After an uncork PulseAudio's reports climb back by a few ms within the first second.
   ServerPace pace = probed(192, {192, 192, 192});

@@ -62,8 +62,7 @@ class ServerPace {
   // A request for `frames` while playing; true where the pace has changed for good and the
   // buffer is to be sized again.
   bool follow(int frames) {
-    const int pace_now = pace();
-    if (frames <= pace_now + pace_now / 4) {
+    if (!larger(frames)) {
       larger_ = 0;
       return false;
     }
@@ -82,7 +81,11 @@ class ServerPace {
   Nanos ask(int frames, std::optional<Nanos> reported, Nanos now) {
     const Nanos beyond = duration(frames - pace());
     if (!anchoring_) {
-      if (reported && now - anchored_ >= kSettle) add_report(*reported + beyond);
+      // A larger request comes after the stream was held up: what the server reports then is
+      // no measure of its usual latency.
+      if (reported && now - anchored_ >= kSettle && !larger(frames)) {
+        add_report(*reported + beyond);
+      }
       return now;
     }
     anchoring_ = false;
@@ -101,10 +104,11 @@ class ServerPace {
   [[nodiscard]] Nanos duration(int frames) const {
     return static_cast<Nanos>(frames) * 1'000'000'000 / rate_;
   }
+  [[nodiscard]] bool larger(int frames) const { return frames > pace() + pace() / 4; }
   [[nodiscard]] bool steady() const {
     return reports_ >= kSteadyReports && high_ - low_ <= kSteadySpread;
   }
-  // A report of the latency of a request of the pace's size.
+  // A report of the latency of a request about the pace's size.
   void add_report(Nanos latency) {
     low_ = reports_ == 0 ? latency : std::min(low_, latency);
     high_ = reports_ == 0 ? latency : std::max(high_, latency);
