@@ -63,7 +63,8 @@ struct Limits {
   // A step this large outside a catch-up is a finding: smaller ones are the player taking in
   // the device clock's pace in a silence, as designed.
   double step_ms = 5;
-  // The first tone after a pause: the device thread and the uncork on a busy machine.
+  // The first tone after a pause: the device thread and the uncork on a busy machine, and the
+  // server's cycle, which at a large quantum takes most of it.
   double resume_ms = 10;
   // The latency may step only in a rest this long: a tone that began while the device opened
   // played late, and the delay is taken back in the first such rest (up to catch_up_ms).

@@ -2,11 +2,13 @@
 //   dropout_play play SCHEDULE [--stall MS]   plays the title, the answers a, c, b and the
 //       end screen in real time (pauses under 4.5 s cut to 0.3 s; the 5-s pause before the
 //       end screen kept, so the device closes and opens again) and writes every sound step
-//       to SCHEDULE. --stall holds the sound output's thread up for MS ms every 400 ms (core 0,
-//       taken by a real-time spinner, while the game's own threads keep the other cores), as
-//       a busy machine does now and then.
+//       to SCHEDULE (and what the device asks for at a time to SCHEDULE.request). --stall
+//       holds the sound output's thread up for MS ms every 400 ms (core 0, taken by a
+//       real-time spinner, while the game's own threads keep the other cores), as a busy
+//       machine does now and then.
 //   dropout_play check SCHEDULE RECORDING.wav   compares a recording of the speaker with
-//       the schedule; prints what it found, exit status 1 if anything.
+//       the schedule; prints what it found, exit status 1 if anything. The first tone after a
+//       pause may be off by one of the device's requests and 2 ms, 10 ms at least.
 #include <pthread.h>
 #include <sched.h>
 
@@ -109,6 +111,9 @@ class Player final : public cooldad::Platform, public cooldad::Speaker {
   }
   [[nodiscard]] const std::vector<SoundStep>& log() const { return log_; }
   [[nodiscard]] std::string driver() const { return audio_.driver(); }
+  [[nodiscard]] double request_ms() const {
+    return audio_.rate() > 0 ? 1000.0 * audio_.buffer_frames() / audio_.rate() : 0;
+  }
   [[nodiscard]] std::string describe() const {
     return audio_.driver() + ", " + std::to_string(audio_.rate()) + " Hz, " +
            std::to_string(audio_.buffer_frames()) + " frames, lag " +
@@ -221,6 +226,8 @@ int play(const std::string& schedule_file, Nanos stall) {
   }
   std::ofstream out(schedule_file);
   for (const SoundStep& s : player.log()) out << s.start << ' ' << s.end << ' ' << s.freq << '\n';
+  // What the device asks for at a time, for the check.
+  std::ofstream(schedule_file + ".request") << player.request_ms() << '\n';
   if (stall > 0)
     std::fprintf(stderr, "dropout_play: %d stalls of %lld ms\n", stalls,
                  static_cast<long long>(stall / kMs));
@@ -244,12 +251,19 @@ int check(const std::string& schedule_file, const std::string& wav) {
   std::vector<SoundStep> schedule;
   std::ifstream in(schedule_file);
   for (SoundStep s; in >> s.start >> s.end >> s.freq;) schedule.push_back(s);
-  const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule);
+  // The first tone after a pause waits for the server's cycle: at a large quantum (1024
+  // frames, 21.3 ms) it may be off by up to one.
+  cooldad::dropout::Limits limits;
+  double request_ms = 0;
+  std::ifstream(schedule_file + ".request") >> request_ms;
+  limits.resume_ms = std::max(limits.resume_ms, request_ms + 2);
+  const auto report = cooldad::dropout::analyse(read_wav(wav), 48000, schedule, limits);
   std::printf(
       "tones %d, breaks %d, off their length %d, late in the schedule %d, worst onset %.1f ms, "
-      "worst length %.1f ms, first tone after a pause %+.1f ms off, device clock %+.0f ppm\n",
+      "worst length %.1f ms, first tone after a pause %+.1f ms off (limit %.1f), device clock "
+      "%+.0f ppm\n",
       report.tones, report.breaks, report.off_length, report.late, report.worst_onset_ms,
-      report.worst_length_ms, report.worst_resume_ms, report.clock_ppm);
+      report.worst_length_ms, report.worst_resume_ms, limits.resume_ms, report.clock_ppm);
   for (const auto& f : report.steps) {
     std::printf("  latency step at %8.1f ms: %+.1f ms\n", f.at_ms, f.size);
   }
