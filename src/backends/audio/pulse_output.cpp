@@ -38,11 +38,10 @@ namespace {
 // mode half of it would go to the sink, where a stalled client cannot draw on it.
 constexpr std::uint64_t kSlackUsec = 33'000;
 constexpr std::uint64_t kRequestUsec = 4'000;
-// Each request is rendered as it comes, one request's worth; this much more covers the jitter
-// of the requests and a game thread that hands a step over late on a busy machine. From a
-// step's time to the sink, at most: lag + tlength - request = 38 ms + 2 requests (46 ms
-// through PulseAudio, 48.7 ms through PipeWire at quantum 256, 80.7 ms at 1024).
-constexpr Nanos kJitter = 5'000'000;
+// Each request is rendered as it comes, one request's worth, with a lag of a request and
+// ServerPace::kJitter. From a step's time to the sink, at most: lag + tlength - request =
+// 38 ms + 2 requests (46 ms through PulseAudio, 48.7 ms through PipeWire at quantum 256,
+// 80.7 ms at 1024).
 constexpr std::size_t kFrameBytes = sizeof(float);  // mono
 // The loop's thread renders: nice -20 where the system allows it (SDL gives its own audio
 // thread the same), else the device thread's -10, which it inherits.
@@ -247,7 +246,7 @@ void PulseOutput::fit_buffer(bool wait) {
     if (got == nullptr) return;
   }
   frames_ = static_cast<int>(request / kFrameBytes);
-  lag_ = static_cast<Nanos>(pa_bytes_to_usec(request, &spec_)) * 1000 + kJitter;
+  lag_ = static_cast<Nanos>(pa_bytes_to_usec(request, &spec_)) * 1000 + ServerPace::kJitter;
   latency_ = lag_ + static_cast<Nanos>(
                         pa_bytes_to_usec(got->tlength - std::min(got->tlength, request), &spec_)) *
                         1000;

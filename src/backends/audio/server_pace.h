@@ -25,9 +25,11 @@ class ServerPace {
   static constexpr Nanos kSettle = 1'000'000'000;
   static constexpr Nanos kSteadySpread = 2'000'000;
   static constexpr int kSteadyReports = 20;
-  // The most an anchor is moved later; sooner, at most a pace and this much.
-  static constexpr Nanos kMostLater = 2'500'000;
-  static constexpr Nanos kMostSooner = 5'000'000;
+  // The lag beyond a request: the jitter of the requests and a game thread that hands a step
+  // over late on a busy machine. An anchor is moved sooner by at most the lag (a pace and
+  // this), later by at most half of this.
+  static constexpr Nanos kJitter = 5'000'000;
+  static constexpr Nanos kMostLater = kJitter / 2;
 
   explicit ServerPace(int rate = 48000) : rate_(rate) {}
 
@@ -90,7 +92,7 @@ class ServerPace {
     }
     anchoring_ = false;
     anchored_ = now;
-    const Nanos most = duration(pace()) + kMostSooner;
+    const Nanos most = duration(pace()) + kJitter;
     Nanos sooner = beyond;
     if (reported && steady()) {
       const Nanos said = sum_ / reports_ - *reported;
