@@ -310,30 +310,29 @@ bool DeviceSpeaker::wait_ready(std::chrono::milliseconds timeout) {
   return d.phase == Impl::Phase::open;
 }
 
-std::string DeviceSpeaker::problem() const {
+template <typename T>
+T DeviceSpeaker::read(T Impl::*field) const {
   const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->problem;
+  return (*impl_).*field;
 }
 
+std::string DeviceSpeaker::problem() const {
+  return read(&Impl::problem);
+}
 int DeviceSpeaker::rate() const {
-  const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->rate;
+  return read(&Impl::rate);
 }
 int DeviceSpeaker::buffer_frames() const {
-  const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->frames;
+  return read(&Impl::frames);
 }
 std::string DeviceSpeaker::driver() const {
-  const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->driver;
+  return read(&Impl::driver);
 }
 Nanos DeviceSpeaker::lag() const {
-  const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->lag;
+  return read(&Impl::lag);
 }
 Nanos DeviceSpeaker::latency() const {
-  const std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->latency;
+  return read(&Impl::latency);
 }
 
 void DeviceSpeaker::schedule(const SoundStep& step) {

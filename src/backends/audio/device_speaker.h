@@ -57,6 +57,10 @@ class DeviceSpeaker final : public Speaker {
 
  private:
   struct Impl;
+  // A field of the device's state, read under its lock.
+  template <typename T>
+  T read(T Impl::*field) const;
+
   std::shared_ptr<Impl> impl_;  // shared with the device's thread, which may outlive this
 };
 
